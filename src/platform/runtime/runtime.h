@@ -1,0 +1,82 @@
+#pragma once
+// Program threads: cooperative fibers on the one GUI thread.
+//
+// Exactly one program thread runs at a time (the runtime-wide lock). A thread gives the
+// lock up only by waiting (wait_until), which returns control to the root context; the
+// root resumes ready threads one at a time from run_ready(). Nothing here knows Qt: the
+// ui layer installs a wake hook that makes its event loop call run_ready() soon.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+namespace platform::runtime {
+
+using ThreadId = std::uint32_t;
+
+// The root context (the Qt event loop, tests' main) has id 0; program threads start at 1.
+inline constexpr ThreadId root_thread = 0;
+
+// Smallest stack a program thread gets, whatever its caller asks for.
+inline constexpr std::size_t minimum_stack = 1024 * 1024;
+
+// Starts `procedure` on a new program thread and returns at once. The procedure runs at the
+// root's next run_ready(). Returns 0 when the thread could not be made (out of memory or
+// address space); callers such as menus may ignore that.
+ThreadId start(std::function<void()> procedure, std::size_t stack_bytes = 0);
+
+// The thread now running program code (root_thread outside any program thread).
+ThreadId current_thread();
+
+// True while `id` has been started and has not ended.
+bool is_alive(ThreadId id);
+
+// Number of program threads alive.
+std::size_t live_threads();
+
+// Gives up the lock until `ready()` holds. The thread is resumed only after wake() names it,
+// and then re-checks `ready`. Must be called on a program thread, never from inside a
+// callback of the toolkit. Throws ThreadCancelled when the program ends while it waits.
+void wait_until(const std::function<bool()>& ready);
+
+// Marks a waiting thread ready to run. Safe to call from anywhere on the GUI thread,
+// including toolkit callbacks; does not run the thread itself.
+void wake(ThreadId id);
+
+// Root only: resumes ready threads, one at a time, until none is ready. Refuses (returns
+// false) when called while a program thread runs. Returns true when it ran.
+bool run_ready();
+
+// Called (from wake) whenever a thread became ready, so that the event loop schedules a
+// run_ready(). Empty by default.
+void set_wake_hook(std::function<void()> hook);
+
+// Ends every thread still alive: each is resumed and its wait throws ThreadCancelled so that
+// its stack unwinds through RAII. Root only.
+void cancel_all();
+
+// Thrown out of wait_until when the program ends. Procedures never catch it.
+struct ThreadCancelled {};
+
+// Ends the program at once from any thread: runs the halt handlers (close files ...) in
+// reverse order of registration, then exits the process with `code`.
+[[noreturn]] void halt(int code = 0);
+void on_halt(std::function<void()> handler);
+
+// Per-thread storage: one value of each type T per program thread (and one for the root),
+// default-constructed on first use and destroyed when the thread ends. A new thread starts
+// with blank state.
+namespace detail {
+void* local_slot(std::type_index type, void* (*make)(), void (*destroy)(void*));
+}
+
+template <class T>
+T& local() {
+    return *static_cast<T*>(detail::local_slot(
+        typeid(T), [] { return static_cast<void*>(new T()); },
+        [](void* p) { delete static_cast<T*>(p); }));
+}
+
+} // namespace platform::runtime
