@@ -6,6 +6,7 @@
 // root resumes ready threads one at a time from run_ready(). Nothing here knows Qt: the
 // ui layer installs a wake hook that makes its event loop call run_ready() soon.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,15 @@ bool run_ready();
 // Called (from wake) whenever a thread became ready, so that the event loop schedules a
 // run_ready(). Empty by default.
 void set_wake_hook(std::function<void()> hook);
+
+// Gives up the lock for about `delay` (other threads run meanwhile), then goes on; used for
+// retries such as waiting out another process's file lock. Outside a program thread it
+// sleeps instead.
+void pause_for(std::chrono::milliseconds delay);
+
+// Called with the delay until the earliest pause_for() ends, so that the event loop runs
+// run_ready() then. Without a hook, run_ready() resumes expired pauses when next called.
+void set_timer_hook(std::function<void(std::chrono::milliseconds)> hook);
 
 // Ends every thread still alive: each is resumed and its wait throws ThreadCancelled so that
 // its stack unwinds through RAII. Root only.
