@@ -1,0 +1,118 @@
+#include "booking/slot_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <tuple>
+
+namespace halvorin::booking {
+
+namespace {
+
+constexpr std::size_t resource_width = 30;
+
+std::string clipped(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The unique slot key ignores letter case and trailing blanks; the weekday follows the date.
+std::string key_text(const std::string& resource) {
+    std::string key = clipped(resource);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return key;
+}
+
+bool valid_time(double t) {
+    return t >= 1 && t <= last_time_of_day;
+}
+
+class Planner {
+public:
+    explicit Planner(SlotPlan& plan)
+        : plan_(plan) {}
+
+    void add(std::int32_t date, std::int32_t time, SlotKind kind, std::string resource) {
+        if (!seen_.emplace(date, time, key_text(resource)).second) {
+            ++plan_.clashes_within;
+            return;
+        }
+        plan_.slots.push_back({date, time, kind, std::move(resource)});
+    }
+
+private:
+    SlotPlan& plan_;
+    std::set<std::tuple<std::int32_t, std::int32_t, std::string>> seen_;
+};
+
+} // namespace
+
+const char* weekday_name(std::int32_t date) {
+    static constexpr const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    return names[((date % 7) + 7) % 7];
+}
+
+std::string lunch_marker_name(const std::string& resource) {
+    std::string name = "LUNCH:" + clipped(resource);
+    if (name.size() > resource_width)
+        name.resize(resource_width);
+    return name;
+}
+
+std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
+    if (input.from_date < 4)
+        return "The setup has no valid From Date. Nothing was posted.";
+    if (input.interval <= 0)
+        return "The setup has no Time Interval. Nothing was posted.";
+    if (input.has_lunch && !valid_time(input.lunch_end))
+        return "The setup has a Lunch Hour Start but no valid Lunch Hour End. Nothing was posted.";
+    return std::nullopt;
+}
+
+SlotPlan plan_slots(const SetupPlanInput& input, const HolidayLookup& holiday_on) {
+    SlotPlan plan;
+    Planner planner(plan);
+    std::string resource = clipped(input.resource);
+    if (resource.size() > resource_width)
+        resource.resize(resource_width);
+    const std::string lunch_name = lunch_marker_name(resource);
+
+    for (std::int32_t date = input.from_date; date <= input.to_date; ++date) {
+        if (input.excluded[static_cast<std::size_t>(((date % 7) + 7) % 7)])
+            continue;
+        if (auto holiday = holiday_on ? holiday_on(date) : std::nullopt) {
+            planner.add(date, holiday_marker_time, SlotKind::holiday, clipped(*holiday));
+            continue;
+        }
+        // Each step adds the interval as a plain number, so times drift by a hundredth a
+        // step; a time stepping past midnight ends the day.
+        std::int64_t time = input.start_time;
+        bool day_over = false;
+        if (input.has_lunch) {
+            while (time <= input.lunch_start) {
+                planner.add(date, static_cast<std::int32_t>(time), SlotKind::open, resource);
+                time += input.interval;
+                if (time > last_time_of_day) {
+                    day_over = true;
+                    break;
+                }
+            }
+            if (day_over)
+                continue;
+            time = static_cast<std::int64_t>(input.lunch_end);
+            planner.add(date, static_cast<std::int32_t>(input.lunch_start), SlotKind::lunch,
+                        lunch_name);
+        }
+        while (time <= input.end_time) {
+            planner.add(date, static_cast<std::int32_t>(time), SlotKind::open, resource);
+            time += input.interval;
+            if (time > last_time_of_day)
+                break;
+        }
+    }
+    return plan;
+}
+
+} // namespace halvorin::booking
