@@ -23,9 +23,17 @@ inline constexpr ThreadId root_thread = 0;
 // Smallest stack a program thread gets, whatever its caller asks for.
 inline constexpr std::size_t minimum_stack = 1024 * 1024;
 
+// Inaccessible region below every stack, so that an overflow faults instead of writing into
+// the neighbouring mapping (a 4 KiB guard can be jumped over by one large frame).
+inline constexpr std::size_t stack_guard = 64 * 1024;
+
 // Starts `procedure` on a new program thread and returns at once. The procedure runs at the
 // root's next run_ready(). Returns 0 when the thread could not be made (out of memory or
 // address space); callers such as menus may ignore that.
+// Called on a program thread it does not switch: the new thread runs later, from the root.
+// An exception other than ThreadCancelled that escapes `procedure` is reported on stderr and
+// ends that thread only. When the thread ends, its per-thread values are destroyed on it
+// (newest first), then its stack is unmapped.
 ThreadId start(std::function<void()> procedure, std::size_t stack_bytes = 0);
 
 // The thread now running program code (root_thread outside any program thread).
@@ -40,14 +48,19 @@ std::size_t live_threads();
 // Gives up the lock until `ready()` holds. The thread is resumed only after wake() names it,
 // and then re-checks `ready`. Must be called on a program thread, never from inside a
 // callback of the toolkit. Throws ThreadCancelled when the program ends while it waits.
+// `ready` is checked first: when it already holds, wait_until returns without yielding.
+// Throws std::logic_error when called from the root (there is nothing to give the lock to).
 void wait_until(const std::function<bool()>& ready);
 
 // Marks a waiting thread ready to run. Safe to call from anywhere on the GUI thread,
-// including toolkit callbacks; does not run the thread itself.
+// including toolkit callbacks; does not run the thread itself. Threads run in the order they
+// became ready; waking one already ready keeps its place. Unknown or ended ids are ignored.
 void wake(ThreadId id);
 
 // Root only: resumes ready threads, one at a time, until none is ready. Refuses (returns
 // false) when called while a program thread runs. Returns true when it ran.
+// Pauses that have ended when it is called are resumed too; a pause ending during the call
+// waits for the next call (the timer hook is told when).
 bool run_ready();
 
 // Called (from wake) whenever a thread became ready, so that the event loop schedules a
@@ -64,20 +77,26 @@ void pause_for(std::chrono::milliseconds delay);
 void set_timer_hook(std::function<void(std::chrono::milliseconds)> hook);
 
 // Ends every thread still alive: each is resumed and its wait throws ThreadCancelled so that
-// its stack unwinds through RAII. Root only.
+// its stack unwinds through RAII. A thread that has not run yet ends without running its
+// procedure, as does one started while the others unwind. Root only: called on a program
+// thread it throws std::logic_error.
 void cancel_all();
 
-// Thrown out of wait_until when the program ends. Procedures never catch it.
+// Thrown out of wait_until (and pause_for) when the program ends. Procedures never catch it;
+// it is deliberately not a std::exception, so `catch (const std::exception&)` lets it pass.
 struct ThreadCancelled {};
 
 // Ends the program at once from any thread: runs the halt handlers (close files ...) in
 // reverse order of registration, then exits the process with `code`.
+// It flushes stdio and ends with std::_Exit: static destructors and atexit functions do not
+// run, since other threads are suspended mid-work; whatever must be saved or closed at the
+// end belongs in a halt handler. A handler that throws is reported and the rest still run.
 [[noreturn]] void halt(int code = 0);
 void on_halt(std::function<void()> handler);
 
 // Per-thread storage: one value of each type T per program thread (and one for the root),
 // default-constructed on first use and destroyed when the thread ends. A new thread starts
-// with blank state.
+// with blank state. The root's values live until the process ends.
 namespace detail {
 void* local_slot(std::type_index type, void* (*make)(), void (*destroy)(void*));
 }
