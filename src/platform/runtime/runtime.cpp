@@ -309,8 +309,9 @@ ThreadId start(std::function<void()> procedure, std::size_t stack_bytes) {
                               on_fiber_entry(sched);
                               sched.root = std::move(root);
                               run_procedure(*t);
-                              t->locals.clear();
+                              // The procedure's captures may still use this thread's values.
                               t->procedure = nullptr;
+                              t->locals.clear();
                               t->finished = true;
                               before_final_switch(sched);
                               return std::move(sched.root);
