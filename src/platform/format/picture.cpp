@@ -122,6 +122,17 @@ std::string format_short_date(DaySerial serial) {
     return std::string(buffer.data(), written);
 }
 
+// The text in quotation marks, for messages. Built by appending: "literal" + std::string
+// trips a false -Wrestrict in g++ 12 at -O2.
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result.append(text);
+    result += '"';
+    return result;
+}
+
 std::string blanks(int width) {
     return std::string(static_cast<std::size_t>(width), ' ');
 }
@@ -190,11 +201,13 @@ std::string date_example(int family, bool zero_lead) {
 } // namespace
 
 std::string short_date_format() {
-    const locale_t locale = environment_time_locale();
-    const char* format =
-        locale != static_cast<locale_t>(nullptr) ? nl_langinfo_l(D_FMT, locale) : nullptr;
-    if (format == nullptr || *format == '\0')
-        return "%m/%d/%y";
+    // The locale is read once; a running program does not change it.
+    static const std::string format = [] {
+        const locale_t locale = environment_time_locale();
+        const char* text =
+            locale != static_cast<locale_t>(nullptr) ? nl_langinfo_l(D_FMT, locale) : nullptr;
+        return std::string(text == nullptr || *text == '\0' ? "%m/%d/%y" : text);
+    }();
     return format;
 }
 
@@ -251,7 +264,7 @@ Outcome<DaySerial> read_date(std::string_view typed, DateOrder order) {
     const std::string_view text = trim(typed);
     if (text.empty())
         return Outcome<DaySerial>::success(no_date);
-    const std::string invalid = "\"" + std::string(text) + "\" is not a valid date.";
+    const std::string invalid = quoted(text) + " is not a valid date.";
     struct Token {
         std::string_view text;
         bool word;
@@ -332,8 +345,7 @@ Outcome<DaySerial> read_date(std::string_view typed, DateOrder order) {
         return Outcome<DaySerial>::failure(invalid);
     const DaySerial serial = date_from_mdy(month, day, year);
     if (serial == no_date)
-        return Outcome<DaySerial>::failure("\"" + std::string(text) +
-                                           "\" is outside the dates 1801 to 9999.");
+        return Outcome<DaySerial>::failure(quoted(text) + " is outside the dates 1801 to 9999.");
     return Outcome<DaySerial>::success(serial);
 }
 
@@ -341,7 +353,7 @@ Outcome<StandardTime> read_time(std::string_view typed) {
     std::string_view text = trim(typed);
     if (text.empty())
         return Outcome<StandardTime>::success(no_time);
-    const std::string invalid = "\"" + std::string(text) + "\" is not a valid time.";
+    const std::string invalid = quoted(text) + " is not a valid time.";
 
     // AM or PM at the end, in either case, with or without a blank before it.
     int meridiem = 0; // 1 AM, 2 PM
@@ -414,7 +426,7 @@ Outcome<StandardTime> read_time(std::string_view typed) {
 }
 
 Outcome<Picture> Picture::parse(std::string_view text) {
-    const std::string bad = "\"" + std::string(text) + "\" is not a picture.";
+    const std::string bad = quoted(text) + " is not a picture.";
     if (text.size() < 2 || text[0] != '@')
         return Outcome<Picture>::failure(bad);
     Picture picture;
@@ -656,7 +668,7 @@ Outcome<double> Picture::deformat(std::string_view typed) const {
         if (is_blank(typed))
             return Outcome<double>::success(0);
         const std::string plain = deformat_plain(typed);
-        const std::string shown = "\"" + std::string(trim(typed)) + "\"";
+        const std::string shown = quoted(trim(typed));
         if (plain.find_first_of("0123456789") == std::string::npos)
             return Outcome<double>::failure(shown + " is not a number.");
         const double value = rounded_value(text_to_real(plain), places_);
@@ -676,8 +688,8 @@ Outcome<double> Picture::deformat(std::string_view typed) const {
                 digits += c;
         const std::string formatted = format_pattern_digits(digits);
         if (digits.empty() || formatted.find('#') != std::string::npos)
-            return Outcome<double>::failure("\"" + std::string(trim(typed)) +
-                                            "\" does not fit the form " + pattern_ + ".");
+            return Outcome<double>::failure(quoted(trim(typed)) + " does not fit the form " +
+                                            pattern_ + ".");
         return Outcome<double>::success(text_to_real(digits));
     }
     }
@@ -701,8 +713,8 @@ Outcome<std::string> Picture::deformat_text(std::string_view typed) const {
                 digits += c;
         const std::string formatted = format_pattern_digits(digits);
         if (digits.empty() || formatted.find('#') != std::string::npos)
-            return Outcome<std::string>::failure("\"" + std::string(trim(typed)) +
-                                                 "\" does not fit the form " + pattern_ + ".");
+            return Outcome<std::string>::failure(quoted(trim(typed)) + " does not fit the form " +
+                                                 pattern_ + ".");
         return Outcome<std::string>::success(formatted);
     }
     case PictureKind::date:
