@@ -91,6 +91,33 @@ TEST_F(Runtime, PerThreadStateStaysApartAndStartsBlank) {
     EXPECT_EQ(inner_value, 0);
 }
 
+TEST_F(Runtime, ManyThreadsAliveAtOnceKeepTheirOwnState) {
+    constexpr int thread_count = 300;
+    bool go = false;
+    int mismatches = 0;
+    int ended = 0;
+    for (int i = 0; i < thread_count; ++i) {
+        ASSERT_NE(rt::start([&] {
+                      rt::local<Counter>().value = static_cast<int>(rt::current_thread());
+                      rt::wait_until([&] { return go; });
+                      if (rt::local<Counter>().value != static_cast<int>(rt::current_thread())) {
+                          ++mismatches;
+                      }
+                      ++ended;
+                  }),
+                  0u);
+    }
+    rt::run_ready();
+    EXPECT_EQ(rt::live_threads(), static_cast<std::size_t>(thread_count));
+    go = true;
+    for (int id = 1; id <= 1000; ++id) {
+        rt::wake(static_cast<rt::ThreadId>(id));
+    }
+    rt::run_ready();
+    EXPECT_EQ(ended, thread_count);
+    EXPECT_EQ(mismatches, 0);
+}
+
 std::vector<std::string>* destroy_log = nullptr;
 
 struct First {
