@@ -1,0 +1,536 @@
+#include "platform/views/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace platform::views {
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int compare_nocase(std::string_view a, std::string_view b) {
+    a = db::clip(a);
+    b = db::clip(b);
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(lower(a[i]));
+        const auto y = static_cast<unsigned char>(lower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool is_blank(const db::Value& v) {
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return *n == 0;
+    return db::clip(std::get<std::string>(v)).empty();
+}
+
+bool is_numeric_type(db::FieldType t) {
+    return t != db::FieldType::String && t != db::FieldType::Memo;
+}
+
+// Highest byte: a text bound that every text with the given prefix stays below.
+constexpr char beyond = '\xff';
+
+} // namespace
+
+int compare_values(const db::Value& a, const db::Value& b) {
+    const auto* na = std::get_if<std::int64_t>(&a);
+    const auto* nb = std::get_if<std::int64_t>(&b);
+    if (na && nb)
+        return *na < *nb ? -1 : *na > *nb ? 1 : 0;
+    if (!na && !nb)
+        return compare_nocase(std::get<std::string>(a), std::get<std::string>(b));
+    // Mixed kinds: a text reads as its number.
+    auto number = [](const db::Value& v) -> double {
+        if (const auto* n = std::get_if<std::int64_t>(&v))
+            return static_cast<double>(*n);
+        double d = 0;
+        expr::parse_number(std::get<std::string>(v), d);
+        return d;
+    };
+    const double x = number(a);
+    const double y = number(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+struct View::Plan {
+    enum class Kind { InOrder, Sorted, Nothing } kind = Kind::InOrder;
+    int key = db::physical_order;  // the order read through
+    std::vector<Segment> segments; // in ascending key order; empty: the whole order
+};
+
+View::View(db::File& file, Order order)
+    : file_(file) {
+    const db::Layout& layout = file_.layout();
+    for (int i = 0; i < static_cast<int>(layout.fields().size()); ++i) {
+        const db::Field& f = layout.field(i);
+        if (is_numeric_type(f.type)) {
+            fields_.add(f.name, [this, i] {
+                return expr::Value::number(static_cast<double>(file_.layout().number(i, current_)));
+            });
+        } else {
+            // Blank padded to the width, as the record holds it.
+            const std::size_t width = f.size;
+            fields_.add(f.name, [this, i, width] {
+                std::string text(file_.layout().text(i, current_));
+                if (text.size() < width)
+                    text.resize(width, ' ');
+                return expr::Value::text(std::move(text));
+            });
+        }
+    }
+    set_order(std::move(order));
+}
+
+View::~View() = default;
+
+void View::set_order(Order order) {
+    if (order.key != db::physical_order && (order.key < 0 || order.key >= file_.key_count()))
+        throw std::invalid_argument("View order: no such key");
+    std::vector<int> then_by;
+    for (const auto& name : order.then_by) {
+        const int index = file_.layout().find(name);
+        if (index < 0)
+            throw std::invalid_argument("View order: no field " + name);
+        then_by.push_back(index);
+    }
+    order_ = std::move(order);
+    then_by_fields_ = std::move(then_by);
+}
+
+void View::bind(const expr::Binding* names) {
+    globals_ = names;
+    fields_.chain(names);
+}
+
+FilterStatus View::set_filter(std::string_view text, OnFilterError on_error) {
+    filter_text_ = std::string(text);
+    filter_.reset();
+    stopped_ = false;
+    if (expr::clip(text).find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return {};
+    auto result = expr::compile(text, fields_);
+    if (result.ok()) {
+        filter_.emplace(result.take());
+        return {};
+    }
+    stopped_ = on_error == OnFilterError::Stop;
+    return {false, result.error_text()};
+}
+
+bool View::accepts(const void* record) const {
+    if (!filter_)
+        return true;
+    current_ = record;
+    const bool pass = filter_->matches(fields_);
+    current_ = nullptr;
+    return pass;
+}
+
+bool View::in_order_key(const void* record) const {
+    if (order_.key == db::physical_order || !file_.key(order_.key).optional)
+        return true;
+    for (const auto& v : file_.key_values(order_.key, record))
+        if (!is_blank(v))
+            return true;
+    return false;
+}
+
+int View::compare_rows(const void* a, std::int64_t pa, const void* b, std::int64_t pb) const {
+    if (order_.key != db::physical_order) {
+        const auto ka = file_.key_values(order_.key, a);
+        const auto kb = file_.key_values(order_.key, b);
+        for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i)
+            if (int c = compare_values(ka[i], kb[i]))
+                return c;
+    }
+    const db::Layout& layout = file_.layout();
+    for (int f : then_by_fields_)
+        if (int c = compare_values(layout.get(f, a), layout.get(f, b)))
+            return c;
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+int View::compare_to_leading(const void* record, const std::vector<db::Value>& leading) const {
+    const auto values = file_.key_values(order_.key, record);
+    for (std::size_t i = 0; i < leading.size() && i < values.size(); ++i)
+        if (int c = compare_values(values[i], leading[i]))
+            return c;
+    return 0;
+}
+
+Row View::make_row(const void* record, std::int64_t position) const {
+    Row row;
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    row.record.assign(bytes, bytes + file_.layout().record_size());
+    row.position = position;
+    return row;
+}
+
+// The key ranges of `key` outside which the filter passes no record, or nothing when the
+// filter does not bound the key's leading field. An empty list: no record can pass.
+std::optional<std::vector<View::Segment>> View::segments_for(int key) {
+    const db::Key& k = file_.key(key);
+    const db::Layout& layout = file_.layout();
+    const int field = layout.find(k.components.front());
+    if (field < 0)
+        return std::nullopt;
+    // The field's kind is read from a blank record; no record is needed for the bounds.
+    std::vector<unsigned char> blank(layout.record_size());
+    layout.clear(blank.data());
+    current_ = blank.data();
+    auto range = expr::field_range(*filter_, layout.field(field).name, fields_);
+    current_ = nullptr;
+    if (!range)
+        return std::nullopt;
+    if (range->empty)
+        return std::vector<Segment>{};
+
+    const bool text_field = !is_numeric_type(layout.field(field).type);
+    if (text_field && !range->numeric) {
+        // Texts: only an equality narrows. Keys ignore case, so the range holds every
+        // spelling of the value; the filter then keeps the exact one.
+        if (!range->lower || !range->upper || !range->lower->inclusive || !range->upper->inclusive)
+            return std::nullopt;
+        const std::string value(expr::clip(range->lower->value.raw_text()));
+        if (value != expr::clip(range->upper->value.raw_text()))
+            return std::nullopt;
+        // A blank value would miss the records left out of an optional key.
+        if (value.empty() && k.optional)
+            return std::nullopt;
+        return std::vector<Segment>{{db::KeyBound{{value}, true}, db::KeyBound{{value}, true}}};
+    }
+
+    if (!text_field) {
+        // Numbers: whole-number bounds around the range.
+        std::optional<db::KeyBound> low;
+        std::optional<db::KeyBound> high;
+        double lo = -INFINITY;
+        double hi = INFINITY;
+        if (range->lower) {
+            lo = range->lower->value.as_number();
+            low = db::KeyBound{{static_cast<std::int64_t>(std::floor(std::max(lo, -9e18)))}, true};
+        }
+        if (range->upper) {
+            hi = range->upper->value.as_number();
+            high = db::KeyBound{{static_cast<std::int64_t>(std::ceil(std::min(hi, 9e18)))}, true};
+        }
+        if (k.optional && lo <= 0 && hi >= 0)
+            return std::nullopt; // zero is left out of the key
+        return std::vector<Segment>{{low, high}};
+    }
+
+    // A text of digits compared as a number (DAT:DATE). The canonical digits of numbers
+    // with as many digits as the lower bound sort by value; texts that spell a number
+    // otherwise (leading blanks, zeros, a sign) all sort before "1" and are read as well.
+    if (!range->lower)
+        return std::nullopt;
+    const double lo = range->lower->value.as_number();
+    if (!(lo >= 1) || lo > 1e15)
+        return std::nullopt;
+    const auto lo_whole = static_cast<long long>(std::floor(lo));
+    const std::string lo_text = std::to_string(lo_whole);
+    std::optional<db::KeyBound> high;
+    if (range->upper) {
+        const double hi = range->upper->value.as_number();
+        if (!(hi >= lo) || hi > 1e15)
+            return std::vector<Segment>{};
+        const std::string hi_text = std::to_string(static_cast<long long>(std::floor(hi)));
+        // Between bounds of different lengths the digit texts do not sort by value.
+        if (hi_text.size() != lo_text.size())
+            return std::nullopt;
+        high = db::KeyBound{{hi_text + beyond}, true};
+    }
+    // Open upwards, the range reaches numbers with more digits only where their texts
+    // sort after the bound: serials of six digits lie beyond the year 2074, where the
+    // key's digit order stops being date order anyway.
+    Segment odd{std::nullopt, db::KeyBound{{std::string("1")}, false}};
+    Segment main{db::KeyBound{{lo_text}, true}, high};
+    return std::vector<Segment>{odd, main};
+}
+
+View::Plan View::make_plan() {
+    Plan plan;
+    plan.key = order_.key;
+    if (stopped_) {
+        plan.kind = Plan::Kind::Nothing;
+        return plan;
+    }
+    if (!filter_)
+        return plan;
+    if (order_.key != db::physical_order) {
+        if (auto segments = segments_for(order_.key)) {
+            if (segments->empty())
+                plan.kind = Plan::Kind::Nothing;
+            plan.segments = std::move(*segments);
+            return plan;
+        }
+    }
+    // Another key whose leading field the filter bounds: read that range and sort it,
+    // when it is small enough.
+    std::optional<Plan> best;
+    std::int64_t best_count = 0;
+    for (int key = 0; key < file_.key_count(); ++key) {
+        if (key == order_.key)
+            continue;
+        auto segments = segments_for(key);
+        if (!segments)
+            continue;
+        if (segments->empty()) {
+            plan.kind = Plan::Kind::Nothing;
+            return plan;
+        }
+        std::int64_t count = 0;
+        for (const auto& s : *segments) {
+            db::ScanSpec spec;
+            spec.order = key;
+            spec.low = s.low;
+            spec.high = s.high;
+            const std::int64_t c = file_.count(spec);
+            count = c < 0 ? sort_limit + 1 : count + c;
+        }
+        if (count <= sort_limit && (!best || count < best_count)) {
+            best = Plan{Plan::Kind::Sorted, key, std::move(*segments)};
+            best_count = count;
+        }
+    }
+    if (best)
+        return *best;
+    return plan;
+}
+
+std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std::size_t n,
+                            const std::optional<std::vector<db::Value>>& leading) {
+    std::vector<Row> rows;
+    if (n == 0)
+        return rows;
+    const Plan plan = make_plan();
+    if (plan.kind == Plan::Kind::Nothing)
+        return rows;
+    if (plan.kind == Plan::Kind::Sorted)
+        return read_sorted(plan, anchor, backward, n, leading);
+
+    std::vector<Segment> segments = plan.segments;
+    if (segments.empty())
+        segments.push_back({});
+    if (backward)
+        std::reverse(segments.begin(), segments.end());
+
+    const bool keyed = order_.key != db::physical_order;
+    const bool grouped = keyed && !then_by_fields_.empty();
+    std::vector<Row> group; // rows of equal key values, sorted by the further fields
+    std::vector<db::Value> group_key;
+
+    auto beyond_anchor = [&](const Row& r) {
+        if (!anchor)
+            return true;
+        const int c = compare_rows(r.data(), r.position, anchor->data(), anchor->position);
+        return backward ? c < 0 : c > 0;
+    };
+    auto flush = [&] {
+        std::sort(group.begin(), group.end(), [&](const Row& a, const Row& b) {
+            const int c = compare_rows(a.data(), a.position, b.data(), b.position);
+            return backward ? c > 0 : c < 0;
+        });
+        for (auto& r : group)
+            if (rows.size() < n && beyond_anchor(r))
+                rows.push_back(std::move(r));
+        group.clear();
+    };
+
+    for (const auto& segment : segments) {
+        if (rows.size() >= n)
+            break;
+        db::ScanSpec spec;
+        spec.order = plan.key;
+        spec.backward = backward;
+        spec.low = segment.low;
+        spec.high = segment.high;
+        if (leading) {
+            spec.from = db::Anchor{*leading, 0, true};
+        } else if (anchor) {
+            if (!keyed)
+                spec.from = db::Anchor{{}, anchor->position, false};
+            else if (grouped)
+                spec.from = db::Anchor{file_.key_values(plan.key, anchor->data()), 0, true};
+            else
+                spec.from =
+                    db::Anchor{file_.key_values(plan.key, anchor->data()), anchor->position, false};
+        }
+        file_.scan(spec, [&](const void* record, std::int64_t position) {
+            ++records_read_;
+            if (!accepts(record) || !in_order_key(record))
+                return true;
+            if (!grouped) {
+                Row r = make_row(record, position);
+                if (beyond_anchor(r))
+                    rows.push_back(std::move(r));
+                return rows.size() < n;
+            }
+            auto key = file_.key_values(plan.key, record);
+            if (!group.empty()) {
+                bool same = key.size() == group_key.size();
+                for (std::size_t i = 0; same && i < key.size(); ++i)
+                    same = compare_values(key[i], group_key[i]) == 0;
+                if (!same) {
+                    flush();
+                    if (rows.size() >= n)
+                        return false;
+                }
+            }
+            if (group.empty())
+                group_key = std::move(key);
+            group.push_back(make_row(record, position));
+            return true;
+        });
+        if (grouped)
+            flush();
+    }
+    if (backward)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& anchor,
+                                   bool backward, std::size_t n,
+                                   const std::optional<std::vector<db::Value>>& leading) {
+    std::vector<Row> all;
+    for (const auto& segment : plan.segments) {
+        db::ScanSpec spec;
+        spec.order = plan.key;
+        spec.low = segment.low;
+        spec.high = segment.high;
+        file_.scan(spec, [&](const void* record, std::int64_t position) {
+            ++records_read_;
+            if (accepts(record) && in_order_key(record))
+                all.push_back(make_row(record, position));
+            return true;
+        });
+    }
+    auto less = [&](const Row& a, const Row& b) {
+        return compare_rows(a.data(), a.position, b.data(), b.position) < 0;
+    };
+    std::sort(all.begin(), all.end(), less);
+
+    std::size_t begin = 0;
+    std::size_t end = all.size();
+    if (leading && order_.key != db::physical_order) {
+        begin = static_cast<std::size_t>(
+            std::partition_point(
+                all.begin(), all.end(),
+                [&](const Row& r) { return compare_to_leading(r.data(), *leading) < 0; }) -
+            all.begin());
+    } else if (leading) {
+        // Record order: the leading value is a position.
+        const auto* p = std::get_if<std::int64_t>(&leading->front());
+        const std::int64_t from = p ? *p : 0;
+        begin = static_cast<std::size_t>(
+            std::partition_point(all.begin(), all.end(),
+                                 [&](const Row& r) { return r.position < from; }) -
+            all.begin());
+    } else if (anchor) {
+        const auto bound = std::partition_point(all.begin(), all.end(), [&](const Row& r) {
+            return compare_rows(r.data(), r.position, anchor->data(), anchor->position) <= 0;
+        });
+        if (backward) {
+            end = static_cast<std::size_t>(
+                std::partition_point(all.begin(), all.end(),
+                                     [&](const Row& r) {
+                                         return compare_rows(r.data(), r.position, anchor->data(),
+                                                             anchor->position) < 0;
+                                     }) -
+                all.begin());
+        } else {
+            begin = static_cast<std::size_t>(bound - all.begin());
+        }
+    }
+    if (begin > end)
+        begin = end;
+    std::vector<Row> rows;
+    if (backward) {
+        const std::size_t from = end - std::min(n, end - begin);
+        for (std::size_t i = from; i < end; ++i)
+            rows.push_back(std::move(all[i]));
+    } else {
+        for (std::size_t i = begin; i < end && rows.size() < n; ++i)
+            rows.push_back(std::move(all[i]));
+    }
+    return rows;
+}
+
+std::vector<Row> View::first(std::size_t n) {
+    return read(std::nullopt, false, n);
+}
+std::vector<Row> View::last(std::size_t n) {
+    return read(std::nullopt, true, n);
+}
+std::vector<Row> View::after(const Row& row, std::size_t n) {
+    return read(row, false, n);
+}
+std::vector<Row> View::before(const Row& row, std::size_t n) {
+    return read(row, true, n);
+}
+
+std::vector<Row> View::from_key(const std::vector<db::Value>& leading, std::size_t n) {
+    if (order_.key == db::physical_order || leading.empty())
+        return first(n);
+    return read(std::nullopt, false, n, leading);
+}
+
+std::vector<Row> View::from_position(std::int64_t position, std::size_t n) {
+    if (order_.key != db::physical_order) {
+        auto row = reread(Row{{}, position});
+        if (!row)
+            return first(n);
+        // At the row itself, when it passes, then on.
+        auto rows = accepts(row->data()) ? std::vector<Row>{*row} : std::vector<Row>{};
+        if (rows.size() < n) {
+            auto more = after(*row, n - rows.size());
+            for (auto& r : more)
+                rows.push_back(std::move(r));
+        }
+        return rows;
+    }
+    return read(std::nullopt, false, n, std::vector<db::Value>{position});
+}
+
+std::optional<Row> View::reread(const Row& row) {
+    std::optional<Row> found;
+    db::ScanSpec spec;
+    spec.order = db::physical_order;
+    spec.from = db::Anchor{{}, row.position, true};
+    spec.limit = 1;
+    file_.scan(spec, [&](const void* record, std::int64_t position) {
+        ++records_read_;
+        if (position == row.position)
+            found = make_row(record, position);
+        return false;
+    });
+    return found;
+}
+
+std::size_t View::for_each(const std::function<bool(const Row&)>& visit) {
+    constexpr std::size_t page = 512;
+    std::size_t visited = 0;
+    auto rows = first(page);
+    while (!rows.empty()) {
+        for (const auto& r : rows) {
+            ++visited;
+            if (!visit(r))
+                return visited;
+        }
+        if (rows.size() < page)
+            break;
+        rows = after(rows.back(), page);
+    }
+    return visited;
+}
+
+} // namespace platform::views
