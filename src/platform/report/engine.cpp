@@ -1,6 +1,7 @@
 #include "platform/report/engine.h"
 
 #include "platform/report/fonts.h"
+#include "platform/report/pictures.h"
 
 #include <algorithm>
 #include <charconv>
@@ -57,26 +58,6 @@ bool same_group_value(const Value& a, const Value& b) {
     return same_text(value_text(a), value_text(b));
 }
 
-std::size_t utf8_prefix(std::string_view s, std::size_t chars) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < s.size() && n < chars; ++n) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return i;
-}
-
-int leading_number(std::string_view s) {
-    int n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        n = std::min(n * 10 + (c - '0'), 1 << 20);
-    }
-    return n;
-}
-
 } // namespace
 
 std::string value_text(const Value& value) {
@@ -90,54 +71,6 @@ std::string value_text(const Value& value) {
         return std::string(buffer, result.ptr);
     }
     return {};
-}
-
-std::string plain_format(const Value& value, std::string_view picture) {
-    if (picture.size() < 2 || picture[0] != '@')
-        return value_text(value);
-    char kind = lower(picture[1]);
-    std::string_view rest = picture.substr(2);
-    if (kind == 's') {
-        std::string text = value_text(value);
-        int width = leading_number(rest);
-        if (width > 0)
-            text.resize(utf8_prefix(text, std::size_t(width)));
-        return text;
-    }
-    if (kind == 'p') {
-        std::string_view pattern = rest;
-        if (!pattern.empty() && lower(pattern.back()) == 'p')
-            pattern.remove_suffix(1);
-        std::string digits;
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            digits = std::to_string(*i < 0 ? -*i : *i);
-        } else {
-            for (char c : value_text(value))
-                if (c >= '0' && c <= '9')
-                    digits += c;
-        }
-        std::string out(pattern);
-        std::size_t next = digits.size();
-        for (std::size_t k = out.size(); k-- > 0;) {
-            if (out[k] != '#' && out[k] != '<')
-                continue;
-            if (next > 0)
-                out[k] = digits[--next];
-            else
-                out[k] = out[k] == '#' ? '0' : ' ';
-        }
-        return out;
-    }
-    if (kind == 'n') {
-        if (!rest.empty() && rest.front() == '-')
-            rest.remove_prefix(1);
-        std::string text = value_text(value);
-        auto width = std::size_t(leading_number(rest));
-        if (text.size() < width)
-            text.insert(0, width - text.size(), ' ');
-        return text;
-    }
-    return value_text(value);
 }
 
 struct Engine::State {
@@ -165,7 +98,7 @@ struct Engine::State {
         : layout(std::move(l))
         , formatter(std::move(f)) {
         if (!formatter)
-            formatter = plain_format;
+            formatter = picture_formatter();
         compile();
     }
 

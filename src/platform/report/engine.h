@@ -24,7 +24,7 @@ namespace platform::report {
 
 class Engine {
 public:
-    // Without a formatter, plain_format() is used.
+    // Without a formatter, the format layer's pictures are used (picture_formatter()).
     explicit Engine(Layout layout, Formatter formatter = {});
     ~Engine();
     Engine(Engine&&) noexcept;
@@ -57,10 +57,6 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// The stand-in formatter: text as it is (cut to @sN), digits into @p/@P patterns, numbers in
-// decimal. Trailing blanks of the result are dropped by the engine in every case.
-std::string plain_format(const Value& value, std::string_view picture);
 
 // A value as text without a picture.
 std::string value_text(const Value& value);

@@ -420,7 +420,9 @@ TEST(ReportItems, StaticTextReplacedAtRunTime) {
     EXPECT_EQ(find_text(engine.pages()[0], "<-- Date Stamp -->"), nullptr);
 }
 
-TEST(ReportItems, PlainFormatterPictures) {
+TEST(ReportItems, FieldsGoThroughTheFormatLayersPictures) {
+    // Texts, whole numbers and decimals all reach the picture; an unknown picture shows the
+    // value as it is.
     struct Case {
         Value value;
         const char* picture;
@@ -433,11 +435,32 @@ TEST(ReportItems, PlainFormatterPictures) {
         {std::string("123456789"), "@p###-##-####p", "123-45-6789"},
         {std::string("Conference Room"), "@s10", "Conference"},
         {std::int64_t(7), "@n-6", "     7"},
-        {std::string("Ab"), "", "Ab"},
-        {Value{}, "@s20", ""},
+        {std::string("72673"), "@d2", "12/18/1999"},
+        {std::int64_t(72673), "@D02", "12/18/1999"},
+        {std::int64_t(3240001), "@t03", "09:00AM"},
+        {std::string("3240001"), "@T3-", " 9-00AM"},
+        {2.5, "@n4.1", " 2.5"},
+        {Value{}, "@d2", ""},
+        {std::string("as it is"), "not a picture", "as it is"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(report::plain_format(c.value, c.picture), c.expected) << c.picture;
+    Layout layout;
+    layout.body = body;
+    Band band{100, {}, 0};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        band.items.push_back(
+            report::field("F" + std::to_string(i), cases[i].picture, {0, int(i) * 10}));
+    layout.details.push_back(band);
+    Engine engine(layout);
+    engine.begin();
+    engine.add_record([&](std::string_view name) {
+        return cases[std::stoul(std::string(name.substr(1)))].value;
+    });
+    engine.finish();
+    ASSERT_EQ(engine.pages().size(), 1u);
+    const auto& items = engine.pages()[0].items;
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(items[i].text, cases[i].expected) << cases[i].picture;
 }
 
 TEST(ReportEngine, MisuseIsRefusedAndRunsRestart) {

@@ -75,14 +75,12 @@ report::Document daily_document() {
     int n = 0;
     for (int r = 0; r < 3; ++r) {
         for (int i = 0; i < counts[r]; ++i, ++n) {
-            int minutes = 8 * 60 + i * 20;
-            char time[16];
-            std::snprintf(time, sizeof time, "%02d:%02d%s", (minutes / 60 - 1) % 12 + 1,
-                          minutes % 60, minutes >= 12 * 60 ? "PM" : "AM");
-            Record record{{"DAT:DATE", std::string("12/18/2026")},
+            const std::int64_t minutes = 8 * 60 + i * 20;
+            // A slot's date is the day serial in digits; its time a standard time.
+            Record record{{"DAT:DATE", std::string("82535")},
                           {"DAT:DAY", std::string("Fri")},
                           {"DAT:RESOURCENAME", std::string(resources[r])},
-                          {"DAT:TIME", std::string(time)},
+                          {"DAT:TIME", minutes * 6000 + 1},
                           {"DAT:REASON", std::string(i % 2 ? "Check-up" : "Cleaning and x-rays")},
                           {"DAT:LASTNAME", std::string(names[n % 8][0])},
                           {"DAT:FIRSTNAME", std::string(names[n % 8][1])},
