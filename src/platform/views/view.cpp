@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace platform::views {
@@ -519,6 +520,15 @@ std::optional<Row> View::reread(const Row& row) {
 std::size_t View::for_each(const std::function<bool(const Row&)>& visit) {
     constexpr std::size_t page = 512;
     std::size_t visited = 0;
+    // A sorted range is read once, not once a page.
+    if (const Plan plan = make_plan(); plan.kind == Plan::Kind::Sorted) {
+        for (const auto& r : read_sorted(plan, std::nullopt, false, SIZE_MAX, std::nullopt)) {
+            ++visited;
+            if (!visit(r))
+                break;
+        }
+        return visited;
+    }
     auto rows = first(page);
     while (!rows.empty()) {
         for (const auto& r : rows) {

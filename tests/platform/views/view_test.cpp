@@ -212,6 +212,12 @@ TEST_F(SlotFile, OneDayInResourceOrderReadsThatDayOnly) {
     // The bound name is read at each read: another date selects another day.
     flt_dates = today - 3;
     EXPECT_EQ(positions(v.first(100)), expected(v, by_resources));
+    std::vector<std::int64_t> each;
+    v.for_each([&](const Row& r) {
+        each.push_back(r.position);
+        return true;
+    });
+    EXPECT_EQ(each, expected(v, by_resources));
 }
 
 TEST_F(SlotFile, NarrowingKeepsDatesSpelledOtherwise) {
