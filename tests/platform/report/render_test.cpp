@@ -280,3 +280,179 @@ TEST(ReportRender, FailedWritesLeaveNoFile) {
     EXPECT_FALSE(report::write_pdf(report::Document{}, kept));
     EXPECT_EQ(QFile(kept).size(), size);
 }
+
+namespace {
+
+Layout post_cards() {
+    using report::field;
+    using report::text;
+    using report::variable;
+    Layout layout;
+    layout.job_title = "Post Cards";
+    layout.body = {375, 875, 8427, 9344};
+    auto number = [](const report::FieldSource& r) { return r("CARD"); };
+    auto big = [](report::Item item) { return item.sized(12); };
+    layout.details.push_back(Band{
+        1313,
+        {big(field("NAMELINE", "@s40", {104, 188, 2635, 208})),
+         variable(number, "@n-6", {3063, 198}).sized(8),
+         big(field("DAT:ADDRESS1", "@s35", {104, 469, 2615, 208})),
+         big(field("ADDRESS2", "@s45", {104, 708})),
+         big(field("ADDRESS3", "@s35", {104, 990, 2656, 208})),
+         big(field("GREETING", "@s20", {4281, 63})).bold(),
+         variable(number, "@n-6", {7365, 83}).sized(8),
+         big(text({4271, 292, 2615, 208}, "You have an appointment on:")).bold(),
+         big(field("DAT:DAY", "@s3", {4271, 521})).bold(),
+         big(field("DAT:DATE", "@D02", {4656, 521})).bold(), big(text({5823, 521}, "At:")).bold(),
+         big(field("DAT:TIME", "@t03", {6031, 521})).bold(), big(text({4271, 792}, "With:")).bold(),
+         big(field("DAT:RESOURCENAME", "@s30", {4792, 792, 2417, 240})).bold(),
+         big(field("REASONLINE", "@s40", {4271, 1021, 2885, 240})).bold()},
+        1});
+    return layout;
+}
+
+Layout reasons_listing() {
+    using report::text;
+    Layout layout;
+    layout.job_title = "Report the Reasons File";
+    layout.body = {1000, 1540, 6000, 7458};
+    layout.header = report::PageArea{
+        {1000, 1000, 6000, 542},
+        {text({0, 20, 6000, 220}, "Report the Reasons File").bold().aligned(report::Align::Center),
+         report::box({0, 260, 6000, 280}), report::line(3000, 260, 0, 280),
+         text({73, 323}, "Reason"), text({3094, 333}, "Partial Description")}};
+    layout.footer =
+        report::PageArea{{1000, 9000, 6000, 219},
+                         {report::page_number("@pPage <<<#p", {5250, 30, 700, 135}).sized(8),
+                          text({52, 10, 2781, 208}, "Halvorin Appointment Book").sized(8)}};
+    layout.details.push_back(Band{760,
+                                  {report::field("KEY:REASON", "@s30", {63, 73, 2900, 170}),
+                                   report::text_box("KEY:DESCRIPTION", {3021, 21, 2948, 677}),
+                                   report::line(3000, 0, 0, 688), report::line(115, 688, 5900, 0)},
+                                  0});
+    return layout;
+}
+
+Layout short_form() {
+    using report::field;
+    using report::text;
+    Layout layout;
+    layout.job_title = "Daily Schedules";
+    layout.body = {1000, 2083, 6000, 6917};
+    layout.header = report::PageArea{
+        {1000, 1000, 6000, 1115},
+        {text({10, 406, 6000, 229}, "Daily Schedule:").bold().aligned(report::Align::Center),
+         field("DAT:DATE", "@d2", {73, 417}), field("DAT:DAY", "@s3", {896, 396}),
+         field("DAT:RESOURCENAME", "@s30", {3594, 406}), report::box({31, 729, 6000, 354}),
+         text({323, 865}, "Time"), text({1052, 833}, "Last Name"),
+         text({2333, 833}, "First Name")}};
+    layout.footer =
+        report::PageArea{{1000, 9000, 6000, 219},
+                         {report::page_number("@pPage <<<#p", {5250, 31, 698, 135}).sized(8)}};
+    layout.details.push_back(
+        Band{260,
+             {field("DAT:TIME", "@t03", {52, 31, 698, 167}),
+              field("DAT:LASTNAME", "@s20", {1052, 31, 1104, 167}),
+              field("DAT:FIRSTNAME", "@s16", {2333, 31, 1104, 167}),
+              report::check_box("DAT:KEPTAPPT", "Kept Appt", {4469, 21, 1146, 208}),
+              report::box({1188, 0, 10, 10})},
+             0});
+    report::Group group;
+    group.field = "DAT:RESOURCENAME";
+    group.footer = Band{156, {}, 0};
+    group.page_break_after = true;
+    layout.groups.push_back(group);
+    return layout;
+}
+
+} // namespace
+
+TEST(ReportRender, CardsListingsAndCheckBoxesToPdf) {
+    report_test::gui();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = output_folder(temp);
+
+    // Post cards: seven to a page, numbered through the run.
+    Engine cards(post_cards());
+    cards.begin();
+    for (int i = 1; i <= 20; ++i) {
+        Record r{{"CARD", std::int64_t(i)},
+                 {"NAMELINE", std::string("Ms. Grace Okafor")},
+                 {"DAT:ADDRESS1", std::string("12 Harbour Street")},
+                 {"ADDRESS2", std::string("Springfield IL 62701")},
+                 {"ADDRESS3", std::string()},
+                 {"GREETING", std::string("Grace,")},
+                 {"DAT:DAY", std::string("Fri")},
+                 {"DAT:DATE", std::string("82535")},
+                 {"DAT:TIME", std::int64_t((9 * 60 + i * 15) * 6000 + 1)},
+                 {"DAT:RESOURCENAME", std::string("Dr. Alvarez")},
+                 {"REASONLINE", std::string(i % 3 ? "For: Check-up" : "")}};
+        cards.add_record(source(r));
+    }
+    cards.finish();
+    auto card_doc = cards.take_document();
+    ASSERT_EQ(card_doc.pages.size(), 3u);
+    ASSERT_TRUE(report::write_pdf(card_doc, folder + "/cards.pdf"));
+
+    // Reasons: the description shows only what fits its box.
+    Engine reasons(reasons_listing());
+    reasons.begin();
+    std::string memo;
+    for (int i = 0; i < 80; ++i)
+        memo += "Description word" + std::to_string(i) + " ";
+    memo += "LASTWORD";
+    for (const char* reason : {"Cleaning", "Check-up", "Extraction"}) {
+        Record r{{"KEY:REASON", std::string(reason)}, {"KEY:DESCRIPTION", memo}};
+        reasons.add_record(source(r));
+    }
+    reasons.finish();
+    ASSERT_TRUE(report::write_pdf(reasons.document(), folder + "/reasons.pdf"));
+
+    // Short form: the box is ticked for "Y" only.
+    Engine schedule(short_form());
+    schedule.begin();
+    const char* kept[] = {"Y", "N", "Y", " ", "y"};
+    for (int i = 0; i < 5; ++i) {
+        Record r{{"DAT:DATE", std::string("82535")},
+                 {"DAT:DAY", std::string("Fri")},
+                 {"DAT:RESOURCENAME", std::string("Hygienist")},
+                 {"DAT:TIME", std::int64_t((13 * 60 + i * 30) * 6000 + 1)},
+                 {"DAT:LASTNAME", std::string("Fischer")},
+                 {"DAT:FIRSTNAME", std::string("Jonas")},
+                 {"DAT:KEPTAPPT", std::string(kept[i])}};
+        schedule.add_record(source(r));
+    }
+    schedule.finish();
+    auto short_doc = schedule.take_document();
+    ASSERT_EQ(short_doc.pages.size(), 1u);
+    ASSERT_TRUE(report::write_pdf(short_doc, folder + "/short.pdf"));
+
+    // Ticked boxes carry a cross through their middle; the others are empty inside.
+    const double dpi = 150;
+    QImage image = report::render_image(short_doc.pages[0], short_doc.paper, 100, dpi);
+    image.save(folder + "/short-150.png");
+    std::vector<bool> crossed;
+    for (const auto& item : short_doc.pages[0].items) {
+        if (item.kind != report::ItemKind::CheckBox)
+            continue;
+        const int cx = int((item.rect.x + 62.5) * dpi / 1000);
+        const int cy = int((item.rect.y + 104) * dpi / 1000);
+        crossed.push_back(dark_near(image, cx, cy));
+        EXPECT_EQ(crossed.back(), item.checked);
+    }
+    EXPECT_EQ(crossed, (std::vector<bool>{true, false, true, false, false}));
+
+    bool ok = false;
+    QString card_text = run("pdftotext", {"-f", "2", "-l", "2", folder + "/cards.pdf", "-"}, &ok);
+    if (!ok)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_EQ(card_text.count("You have an appointment on:"), 7);
+    EXPECT_TRUE(card_text.contains("12/18/2026"));
+    QString reason_text = run("pdftotext", {folder + "/reasons.pdf", "-"});
+    EXPECT_TRUE(reason_text.contains("word0")) << reason_text.toStdString();
+    EXPECT_FALSE(reason_text.contains("LASTWORD"));
+    EXPECT_TRUE(reason_text.contains("Halvorin Appointment Book"));
+    run("pdftoppm", {"-png", "-r", "60", folder + "/cards.pdf", folder + "/cards"});
+    run("pdftoppm", {"-png", "-r", "60", folder + "/reasons.pdf", folder + "/reasons"});
+}
