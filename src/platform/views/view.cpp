@@ -145,26 +145,12 @@ bool View::in_order_key(const void* record) const {
 }
 
 int View::compare_rows(const void* a, std::int64_t pa, const void* b, std::int64_t pb) const {
-    if (order_.key != db::physical_order) {
-        const auto ka = file_.key_values(order_.key, a);
-        const auto kb = file_.key_values(order_.key, b);
-        for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i)
-            if (int c = compare_values(ka[i], kb[i]))
-                return c;
-    }
-    const db::Layout& layout = file_.layout();
-    for (int f : then_by_fields_)
-        if (int c = compare_values(layout.get(f, a), layout.get(f, b)))
+    const auto ka = sort_key(a);
+    const auto kb = sort_key(b);
+    for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i)
+        if (int c = compare_values(ka[i], kb[i]))
             return c;
     return pa < pb ? -1 : pa > pb ? 1 : 0;
-}
-
-int View::compare_to_leading(const void* record, const std::vector<db::Value>& leading) const {
-    const auto values = file_.key_values(order_.key, record);
-    for (std::size_t i = 0; i < leading.size() && i < values.size(); ++i)
-        if (int c = compare_values(values[i], leading[i]))
-            return c;
-    return 0;
 }
 
 Row View::make_row(const void* record, std::int64_t position) const {
@@ -399,10 +385,33 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
     return rows;
 }
 
+std::vector<db::Value> View::sort_key(const void* record) const {
+    std::vector<db::Value> key;
+    if (order_.key != db::physical_order)
+        key = file_.key_values(order_.key, record);
+    for (int f : then_by_fields_)
+        key.push_back(file_.layout().get(f, record));
+    return key;
+}
+
+namespace {
+int compare_keys(const std::vector<db::Value>& a, std::int64_t pa, const std::vector<db::Value>& b,
+                 std::int64_t pb) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (int c = compare_values(a[i], b[i]))
+            return c;
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+} // namespace
+
 std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& anchor,
                                    bool backward, std::size_t n,
                                    const std::optional<std::vector<db::Value>>& leading) {
-    std::vector<Row> all;
+    struct Entry {
+        std::vector<db::Value> key;
+        Row row;
+    };
+    std::vector<Entry> all;
     for (const auto& segment : plan.segments) {
         db::ScanSpec spec;
         spec.order = plan.key;
@@ -411,58 +420,50 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         file_.scan(spec, [&](const void* record, std::int64_t position) {
             ++records_read_;
             if (accepts(record) && in_order_key(record))
-                all.push_back(make_row(record, position));
+                all.push_back({sort_key(record), make_row(record, position)});
             return true;
         });
     }
-    auto less = [&](const Row& a, const Row& b) {
-        return compare_rows(a.data(), a.position, b.data(), b.position) < 0;
-    };
-    std::sort(all.begin(), all.end(), less);
+    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+        return compare_keys(a.key, a.row.position, b.key, b.row.position) < 0;
+    });
 
+    auto index_of = [&](auto&& before) {
+        return static_cast<std::size_t>(std::partition_point(all.begin(), all.end(), before) -
+                                        all.begin());
+    };
     std::size_t begin = 0;
     std::size_t end = all.size();
     if (leading && order_.key != db::physical_order) {
-        begin = static_cast<std::size_t>(
-            std::partition_point(
-                all.begin(), all.end(),
-                [&](const Row& r) { return compare_to_leading(r.data(), *leading) < 0; }) -
-            all.begin());
+        begin = index_of([&](const Entry& e) {
+            for (std::size_t i = 0; i < leading->size() && i < e.key.size(); ++i)
+                if (int c = compare_values(e.key[i], (*leading)[i]))
+                    return c < 0;
+            return false;
+        });
     } else if (leading) {
         // Record order: the leading value is a position.
         const auto* p = std::get_if<std::int64_t>(&leading->front());
         const std::int64_t from = p ? *p : 0;
-        begin = static_cast<std::size_t>(
-            std::partition_point(all.begin(), all.end(),
-                                 [&](const Row& r) { return r.position < from; }) -
-            all.begin());
+        begin = index_of([&](const Entry& e) { return e.row.position < from; });
     } else if (anchor) {
-        const auto bound = std::partition_point(all.begin(), all.end(), [&](const Row& r) {
-            return compare_rows(r.data(), r.position, anchor->data(), anchor->position) <= 0;
-        });
-        if (backward) {
-            end = static_cast<std::size_t>(
-                std::partition_point(all.begin(), all.end(),
-                                     [&](const Row& r) {
-                                         return compare_rows(r.data(), r.position, anchor->data(),
-                                                             anchor->position) < 0;
-                                     }) -
-                all.begin());
-        } else {
-            begin = static_cast<std::size_t>(bound - all.begin());
-        }
+        const auto key = sort_key(anchor->data());
+        if (backward)
+            end = index_of([&](const Entry& e) {
+                return compare_keys(e.key, e.row.position, key, anchor->position) < 0;
+            });
+        else
+            begin = index_of([&](const Entry& e) {
+                return compare_keys(e.key, e.row.position, key, anchor->position) <= 0;
+            });
     }
     if (begin > end)
         begin = end;
+    if (backward)
+        begin = end - std::min(n, end - begin);
     std::vector<Row> rows;
-    if (backward) {
-        const std::size_t from = end - std::min(n, end - begin);
-        for (std::size_t i = from; i < end; ++i)
-            rows.push_back(std::move(all[i]));
-    } else {
-        for (std::size_t i = begin; i < end && rows.size() < n; ++i)
-            rows.push_back(std::move(all[i]));
-    }
+    for (std::size_t i = begin; i < end && rows.size() < n; ++i)
+        rows.push_back(std::move(all[i].row));
     return rows;
 }
 

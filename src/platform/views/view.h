@@ -113,7 +113,8 @@ private:
                                  const std::optional<std::vector<db::Value>>& leading);
     bool in_order_key(const void* record) const;
     int compare_rows(const void* a, std::int64_t pa, const void* b, std::int64_t pb) const;
-    int compare_to_leading(const void* record, const std::vector<db::Value>& leading) const;
+    // The order key's values, then the further fields'.
+    std::vector<db::Value> sort_key(const void* record) const;
     Row make_row(const void* record, std::int64_t position) const;
 
     db::File& file_;
