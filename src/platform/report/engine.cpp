@@ -11,15 +11,27 @@
 namespace platform::report {
 namespace {
 
-// The values a record had when it was added: one slot per field name the layout reads and
-// one per computed variable. Bands printed later (footers, headers of a page that breaks on
-// the next record) read the record they belong to from here.
-using Snapshot = std::vector<Value>;
+// The values a record had when it was added: one per field name the layout reads and one
+// per computed variable. Bands printed later (footers, headers of a page that breaks on the
+// next record) read the record they belong to from here.
+struct Snapshot {
+    std::vector<Value> fields;
+    std::vector<Value> computed;
+
+    const Value& of(const Item& item, int slot) const {
+        static const Value none;
+        if (slot < 0)
+            return none;
+        return item.kind == ItemKind::Variable ? computed[std::size_t(slot)]
+                                               : fields[std::size_t(slot)];
+    }
+};
 using SnapshotPtr = std::shared_ptr<const Snapshot>;
 
 struct Compiled {
     const std::vector<Item>* items = nullptr;
-    std::vector<int> item_slots; // per item: its snapshot slot, or -1
+    // Per item: where its value lies in a snapshot (fields, or computed for a Variable), or -1.
+    std::vector<int> item_slots;
     int height = 0;
     int keep = 0;
     bool empty = true; // nothing prints: blank space only
@@ -77,8 +89,8 @@ struct Engine::State {
     Layout layout;
     Formatter formatter;
 
-    std::vector<std::string> field_names;     // item_slots 0 .. F-1
-    std::vector<const Computation*> computed; // item_slots F .. F+C-1
+    std::vector<std::string> field_names;
+    std::vector<const Computation*> computed;
     std::vector<int> group_slots;
     std::optional<Compiled> header;
     std::optional<Compiled> footer;
@@ -111,9 +123,7 @@ struct Engine::State {
         return int(field_names.size() - 1);
     }
 
-    // Computed item_slots are numbered after every field slot is known.
-    Compiled compile_items(const std::vector<Item>& items, int height, int keep,
-                           std::vector<std::size_t>& variable_items) {
+    Compiled compile_items(const std::vector<Item>& items, int height, int keep) {
         Compiled c;
         c.items = &items;
         c.height = std::max(0, height);
@@ -132,7 +142,8 @@ struct Engine::State {
                     c.item_slots[i] = field_slot(item.field);
                 break;
             case ItemKind::Variable:
-                variable_items.push_back(i);
+                c.item_slots[i] = int(computed.size());
+                computed.push_back(&item.compute);
                 break;
             default:
                 break;
@@ -142,59 +153,38 @@ struct Engine::State {
     }
 
     void compile() {
-        // Compile first, then number the computed variables: their item_slots follow the fields.
-        struct Pending {
-            Compiled* band;
-            std::size_t item;
-        };
-        std::vector<Pending> variables;
-        auto add = [&](std::optional<Compiled>& target, const std::vector<Item>& items, int height,
-                       int keep) {
-            std::vector<std::size_t> items_computed;
-            target = compile_items(items, height, keep, items_computed);
-            for (std::size_t i : items_computed)
-                variables.push_back({&*target, i});
-        };
         if (layout.header)
-            add(header, layout.header->items, layout.header->rect.height, 0);
+            header = compile_items(layout.header->items, layout.header->rect.height, 0);
         if (layout.footer)
-            add(footer, layout.footer->items, layout.footer->rect.height, 0);
-        details.reserve(layout.details.size());
-        for (const Band& band : layout.details) {
-            std::vector<std::size_t> items_computed;
-            details.push_back(
-                compile_items(band.items, band.height, band.keep_with_previous, items_computed));
-            for (std::size_t i : items_computed)
-                variables.push_back({&details.back(), i});
-        }
+            footer = compile_items(layout.footer->items, layout.footer->rect.height, 0);
+        for (const Band& band : layout.details)
+            details.push_back(compile_items(band.items, band.height, band.keep_with_previous));
         group_headers.resize(layout.groups.size());
         group_footers.resize(layout.groups.size());
         for (std::size_t g = 0; g < layout.groups.size(); ++g) {
             const Group& group = layout.groups[g];
             group_slots.push_back(field_slot(group.field));
             if (group.header)
-                add(group_headers[g], group.header->items, group.header->height,
-                    group.header->keep_with_previous);
+                group_headers[g] = compile_items(group.header->items, group.header->height,
+                                                 group.header->keep_with_previous);
             if (group.footer)
-                add(group_footers[g], group.footer->items, group.footer->height,
-                    group.footer->keep_with_previous);
-        }
-        for (const Pending& p : variables) {
-            p.band->item_slots[p.item] = int(field_names.size() + computed.size());
-            computed.push_back(&(*p.band->items)[p.item].compute);
+                group_footers[g] = compile_items(group.footer->items, group.footer->height,
+                                                 group.footer->keep_with_previous);
         }
     }
 
     SnapshotPtr snapshot(const FieldSource& record) const {
-        auto values = std::make_shared<Snapshot>(field_names.size() + computed.size());
+        auto values = std::make_shared<Snapshot>();
+        values->fields.resize(field_names.size());
+        values->computed.resize(computed.size());
         if (record) {
             for (std::size_t k = 0; k < field_names.size(); ++k)
-                (*values)[k] = record(field_names[k]);
+                values->fields[k] = record(field_names[k]);
         }
-        FieldSource none = [](std::string_view) { return Value{}; };
+        const FieldSource none = [](std::string_view) { return Value{}; };
         for (std::size_t k = 0; k < computed.size(); ++k) {
             if (*computed[k])
-                (*values)[field_names.size() + k] = (*computed[k])(record ? record : none);
+                values->computed[k] = (*computed[k])(record ? record : none);
         }
         return values;
     }
@@ -208,9 +198,8 @@ struct Engine::State {
     void emit_band(const Compiled& band, int ox, int oy, const Snapshot& values, Page& page) const {
         for (std::size_t i = 0; i < band.items->size(); ++i) {
             const Item& item = (*band.items)[i];
-            int slot = band.item_slots[i];
-            const Value empty_value;
-            const Value& value = slot >= 0 ? values[std::size_t(slot)] : empty_value;
+            const int slot = band.item_slots[i];
+            const Value& value = values.of(item, slot);
             PageItem out;
             out.kind = item.kind;
             out.rect = Rect{ox + item.rect.x, oy + item.rect.y, item.rect.width, item.rect.height};
@@ -373,7 +362,7 @@ void Engine::add_record(const FieldSource& record, std::size_t detail) {
     } else {
         for (std::size_t g = 0; g < s.layout.groups.size(); ++g) {
             auto slot = std::size_t(s.group_slots[g]);
-            if (!same_group_value((*s.last)[slot], (*values)[slot])) {
+            if (!same_group_value(s.last->fields[slot], values->fields[slot])) {
                 changed = g;
                 break;
             }
