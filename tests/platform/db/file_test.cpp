@@ -1,0 +1,517 @@
+#include "platform/runtime/runtime.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace platform::db;
+using dbtest::Slot;
+
+class DbFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = tmp.file("dates.tps");
+        file = std::make_unique<File>(dbtest::slot_definition(path));
+        ASSERT_TRUE(file->create());
+        ASSERT_TRUE(file->open());
+    }
+    Slot& rec() { return file->record_as<Slot>(); }
+    void add(std::string_view res, std::string_view date, std::int32_t time,
+             std::string_view last = "", std::string_view first = "") {
+        dbtest::fill(*file, res, date, time, last, first);
+        ASSERT_TRUE(file->add()) << last_error().text();
+    }
+    // Resource names in an order, read with next from the start.
+    std::vector<std::string> walk(int order, bool backward = false) {
+        std::vector<std::string> out;
+        EXPECT_TRUE(file->set(order));
+        while (backward ? file->previous() : file->next())
+            out.push_back(TEXT(rec().resource));
+        EXPECT_EQ(last_error().code, ErrorCode::RecordNotAvailable);
+        return out;
+    }
+    std::vector<std::string> scan_names(const ScanSpec& spec) {
+        std::vector<std::string> out;
+        file->scan(spec, [&](const void* r, std::int64_t) {
+            out.push_back(TEXT(static_cast<const Slot*>(r)->resource));
+            return true;
+        });
+        return out;
+    }
+    std::string raw_sql_text(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+        std::string out;
+        if (s && sqlite3_step(s) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+
+    dbtest::TempFolder tmp;
+    std::string path;
+    std::unique_ptr<File> file;
+};
+
+TEST_F(DbFile, KeysIgnoreCaseAndTrailingBlanks) {
+    add("b", "72687", 1, "SMITH", "Ann");
+    add("ABD", "72687", 2, "jones");
+    add("abc", "72687", 3, "Brown");
+    EXPECT_EQ(walk(dbtest::Resources), (std::vector<std::string>{"abc", "ABD", "b"}));
+    EXPECT_EQ(walk(dbtest::Resources, true), (std::vector<std::string>{"b", "ABD", "abc"}));
+    EXPECT_EQ(walk(dbtest::People), (std::vector<std::string>{"abc", "ABD", "b"}));
+    EXPECT_EQ(walk(physical_order), (std::vector<std::string>{"b", "ABD", "abc"}));
+
+    dbtest::fill(*file, "", "", 0, "smith", "ANN");
+    std::memcpy(rec().date, "72687", 5);
+    ASSERT_TRUE(file->get(dbtest::People));
+    EXPECT_EQ(TEXT(rec().lastname), "SMITH");
+    EXPECT_EQ(TEXT(rec().resource), "b");
+    EXPECT_EQ(file->position(), 1);
+
+    // Stored without the trailing blanks.
+    EXPECT_EQ(raw_sql_text("SELECT '[' || LASTNAME || ']' FROM DAT WHERE _pos = 1"), "[SMITH]");
+}
+
+TEST_F(DbFile, GetThatFindsNothingLeavesTheBuffer) {
+    add("r", "72687", 1, "Smith");
+    dbtest::fill(*file, "", "", 0, "Nobody");
+    Slot before = rec();
+    Status s = file->get(dbtest::People);
+    EXPECT_EQ(s.code, ErrorCode::RecordNotFound);
+    EXPECT_EQ(std::memcmp(&before, &rec(), sizeof(Slot)), 0);
+    EXPECT_EQ(last_error().text(), "Record Not Found");
+    EXPECT_EQ(last_error().file, "dates.tps");
+    EXPECT_EQ(file->get_at(99).code, ErrorCode::RecordNotFound);
+    EXPECT_EQ(std::memcmp(&before, &rec(), sizeof(Slot)), 0);
+    // The next statement clears the error.
+    EXPECT_TRUE(file->get_at(1));
+    EXPECT_EQ(last_error().code, ErrorCode::None);
+}
+
+TEST_F(DbFile, OptionalKeysLeaveOutBlankRecords) {
+    add("r1", "72687", 1, "Smith");
+    add("r2", "", 2); // blank name and date: not in DAT:PEOPLE
+    for (int i = 0; i < 2; ++i) {
+        // Blank in every key, twice: the unique key does not hold blank records.
+        file->clear_record();
+        ASSERT_TRUE(file->add()) << last_error().text();
+    }
+    EXPECT_EQ(walk(dbtest::People), (std::vector<std::string>{"r1"}));
+    EXPECT_EQ(walk(dbtest::OpenDates).size(), 2u);
+    ScanSpec all_people;
+    all_people.order = dbtest::People;
+    EXPECT_EQ(file->count(all_people), 1);
+    EXPECT_EQ(file->records(), 4);
+    file->clear_record();
+    EXPECT_EQ(file->get(dbtest::OpenDates).code, ErrorCode::RecordNotFound);
+}
+
+TEST_F(DbFile, UniqueKeyRefusesDuplicatesOnAddAndPut) {
+    add("Room", "72687", 2880001);
+    add("Hall", "72687", 2880001);
+    dbtest::fill(*file, "ROOM", "72687", 2880001); // differs only in case
+    Status s = file->add();
+    EXPECT_EQ(s.code, ErrorCode::DuplicateKey);
+    EXPECT_EQ(s.message, "Dat:OpenDates");
+    EXPECT_EQ(last_error().message, "Dat:OpenDates");
+    EXPECT_EQ(last_error().text(), "Creates Duplicate Key");
+    EXPECT_EQ(file->records(), 2);
+
+    ASSERT_TRUE(file->get_at(2));
+    SET_TEXT(rec().resource, "room");
+    EXPECT_EQ(file->put().code, ErrorCode::DuplicateKey);
+    ASSERT_TRUE(file->get_at(2));
+    EXPECT_EQ(TEXT(rec().resource), "Hall");
+}
+
+TEST_F(DbFile, AppendFindsDuplicatesOnlyAtTheBuildAndRollsBack) {
+    add("Keep", "72680", 1);
+    for (int i = 0; i < 3; ++i) {
+        dbtest::fill(*file, "Dup", "72687", 2880001);
+        ASSERT_TRUE(file->append()) << last_error().text();
+    }
+    EXPECT_EQ(file->records(), 4); // seen inside the pending append
+    Status s = file->build_key(dbtest::OpenDates);
+    EXPECT_EQ(s.code, ErrorCode::DuplicateKey);
+    EXPECT_EQ(s.message, "Dat:OpenDates");
+    EXPECT_EQ(file->records(), 1);
+
+    // The keys are whole: the file reopens without a key complaint and they work.
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->open()) << last_error().text();
+    dbtest::fill(*file, "keep", "72680", 1);
+    EXPECT_TRUE(file->get(dbtest::OpenDates));
+
+    for (int i = 0; i < 3; ++i) {
+        dbtest::fill(*file, "R" + std::to_string(3 - i), "72690", 1 + i, "Name");
+        ASSERT_TRUE(file->append());
+    }
+    ASSERT_TRUE(file->close()); // the build runs with the file closed
+    EXPECT_TRUE(file->build_keys()) << last_error().text();
+    ASSERT_TRUE(file->open()) << last_error().text();
+    EXPECT_EQ(walk(dbtest::Resources), (std::vector<std::string>{"Keep", "R1", "R2", "R3"}));
+    EXPECT_EQ(walk(dbtest::People), (std::vector<std::string>{"Keep", "R3", "R2", "R1"}));
+}
+
+TEST_F(DbFile, AppendResolvedAtTheLastCloseReportsAtTheBuild) {
+    for (int i = 0; i < 2; ++i) {
+        dbtest::fill(*file, "Dup", "72687", 1);
+        ASSERT_TRUE(file->append());
+    }
+    EXPECT_EQ(file->close().code, ErrorCode::DuplicateKey);
+    EXPECT_EQ(file->build_key(dbtest::People).code, ErrorCode::DuplicateKey);
+    EXPECT_TRUE(file->build_key(dbtest::People));
+    ASSERT_TRUE(file->open());
+    EXPECT_EQ(file->records(), 0);
+}
+
+TEST_F(DbFile, BuildThatMeetsADuplicateLeavesKeysAndRecordsAsBefore) {
+    // A file made while the key still allowed duplicates.
+    FileDefinition loose = dbtest::slot_definition(path);
+    loose.keys[dbtest::OpenDates].unique = false;
+    file.reset();
+    std::filesystem::remove(path);
+    {
+        File old(loose);
+        ASSERT_TRUE(old.create());
+        ASSERT_TRUE(old.open());
+        for (int i = 0; i < 2; ++i) {
+            dbtest::fill(old, "Same", "72687", 1);
+            ASSERT_TRUE(old.add());
+        }
+    }
+    File strict(dbtest::slot_definition(path));
+    EXPECT_EQ(strict.open().code, ErrorCode::InvalidKeyFile);
+    EXPECT_EQ(strict.build_keys().code, ErrorCode::DuplicateKey);
+    EXPECT_EQ(strict.open().code, ErrorCode::InvalidKeyFile);
+
+    File old(loose);
+    ASSERT_TRUE(old.open()) << last_error().text(); // its keys are intact
+    EXPECT_EQ(old.records(), 2);
+}
+
+TEST_F(DbFile, OpenRefusals) {
+    File missing(dbtest::slot_definition(tmp.file("none.tps")));
+    EXPECT_EQ(missing.open().code, ErrorCode::FileNotFound);
+    EXPECT_EQ(last_error().text(), "File Not Found");
+    EXPECT_EQ(missing.next().code, ErrorCode::FileNotOpen);
+    EXPECT_EQ(missing.build_keys().code, ErrorCode::FileNotFound);
+    EXPECT_EQ(file->open().code, ErrorCode::FileAlreadyOpen);
+    EXPECT_TRUE(file->is_open());
+
+    struct Other {
+        char name[10];
+    };
+    Layout other = make_layout<Other>("DAT", {string_field("DAT:NAME", &Other::name)});
+    FileDefinition def;
+    def.disk_name = path;
+    def.layout = &other;
+    File wrong(def);
+    EXPECT_EQ(wrong.open().code, ErrorCode::InvalidRecordDeclaration);
+
+    std::ofstream(tmp.file("junk.tps")) << "this is not a data file, not at all, no";
+    File junk(dbtest::slot_definition(tmp.file("junk.tps")));
+    EXPECT_EQ(junk.open().code, ErrorCode::UnreadableFile);
+}
+
+TEST_F(DbFile, DefaultExtension) {
+    FileDefinition def = dbtest::slot_definition(tmp.file("HOLIDAY"));
+    File f(def);
+    EXPECT_EQ(f.path(), tmp.file("HOLIDAY.TPS"));
+    ASSERT_TRUE(f.create());
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("HOLIDAY.TPS")));
+}
+
+TEST_F(DbFile, SequenceFromAKeyPositionAndAcrossDeletes) {
+    for (int i = 1; i <= 5; ++i)
+        add("R" + std::to_string(i), "72687", i);
+    dbtest::fill(*file, "r3", "", 0);
+    ASSERT_TRUE(file->set_at(dbtest::Resources));
+    ASSERT_TRUE(file->next());
+    EXPECT_EQ(TEXT(rec().resource), "R3");
+    ASSERT_TRUE(file->next());
+    EXPECT_EQ(TEXT(rec().resource), "R4");
+    ASSERT_TRUE(file->previous());
+    EXPECT_EQ(TEXT(rec().resource), "R3");
+
+    dbtest::fill(*file, "r3", "", 0);
+    ASSERT_TRUE(file->set_at(dbtest::Resources));
+    ASSERT_TRUE(file->previous());
+    EXPECT_EQ(TEXT(rec().resource), "R2");
+
+    ASSERT_TRUE(file->set_at(physical_order, 4));
+    ASSERT_TRUE(file->next());
+    EXPECT_EQ(TEXT(rec().resource), "R4");
+    ASSERT_TRUE(file->next());
+    Slot last = rec();
+    EXPECT_EQ(file->next().code, ErrorCode::RecordNotAvailable);
+    EXPECT_EQ(std::memcmp(&last, &rec(), sizeof(Slot)), 0);
+    EXPECT_TRUE(file->eof());
+
+    // Delete every other record while passing over the file.
+    ASSERT_TRUE(file->set(physical_order));
+    int n = 0;
+    while (!file->eof()) {
+        ASSERT_TRUE(file->next());
+        if (n++ % 2 == 0) {
+            ASSERT_TRUE(file->erase());
+        }
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(walk(physical_order), (std::vector<std::string>{"R2", "R4"}));
+    ASSERT_TRUE(file->erase());
+    EXPECT_EQ(file->erase().code, ErrorCode::NoCurrentRecord);
+}
+
+TEST_F(DbFile, ScanRangesAnchorsAndCounts) {
+    const char* dates[] = {"72687", "72688", "72689"};
+    for (const char* d : dates)
+        for (int t = 1; t <= 3; ++t)
+            add(std::string("Room") + d[4], d, t * 100);
+    ScanSpec spec;
+    spec.order = dbtest::OpenDates;
+    spec.low = KeyBound{{std::string("72688")}, true};
+    spec.high = KeyBound{{std::string("72688")}, true};
+    EXPECT_EQ(file->count(spec), 3);
+    std::vector<std::int32_t> times;
+    file->scan(spec, [&](const void* r, std::int64_t) {
+        times.push_back(static_cast<const Slot*>(r)->time);
+        return true;
+    });
+    EXPECT_EQ(times, (std::vector<std::int32_t>{100, 200, 300}));
+
+    // Backward from a record position, two at a time: a browse's previous page.
+    ScanSpec page;
+    page.order = dbtest::OpenDates;
+    page.backward = true;
+    page.limit = 2;
+    page.from = Anchor{{std::string("72689"), std::int64_t{200}, std::string("Mon"),
+                        std::string("room9")},
+                       8, false};
+    EXPECT_EQ(scan_names(page), (std::vector<std::string>{"Room9", "Room8"}));
+    std::vector<std::int64_t> positions;
+    file->scan(page, [&](const void*, std::int64_t p) {
+        positions.push_back(p);
+        return true;
+    });
+    EXPECT_EQ(positions, (std::vector<std::int64_t>{7, 6}));
+
+    // Low bound exclusive on the first component, forward from the start.
+    ScanSpec after;
+    after.order = dbtest::OpenDates;
+    after.low = KeyBound{{std::string("72687")}, false};
+    EXPECT_EQ(file->count(after), 6);
+    ScanSpec bad;
+    bad.order = 17;
+    EXPECT_EQ(file->scan(bad, [](const void*, std::int64_t) { return true; }), 0u);
+    EXPECT_EQ(last_error().code, ErrorCode::NotSupported);
+}
+
+TEST_F(DbFile, PutRefusesARecordChangedOnAnotherThread) {
+    add("Room", "72687", 1);
+    ASSERT_TRUE(file->get_at(1));
+    bool other_ran = false;
+    platform::runtime::start([&] {
+        // A new thread's buffer starts blank and has its own last error.
+        EXPECT_EQ(TEXT(file->record_as<Slot>().resource), "");
+        EXPECT_EQ(last_error().code, ErrorCode::None);
+        ASSERT_TRUE(file->open());
+        ASSERT_TRUE(file->get_at(1));
+        SET_TEXT(file->record_as<Slot>().lastname, "Booked");
+        EXPECT_TRUE(file->put());
+        EXPECT_TRUE(file->close());
+        other_ran = true;
+    });
+    platform::runtime::run_ready();
+    ASSERT_TRUE(other_ran);
+    EXPECT_EQ(TEXT(rec().lastname), ""); // this thread's buffer was not touched
+    SET_TEXT(rec().lastname, "Also");
+    EXPECT_EQ(file->put().code, ErrorCode::RecordChanged);
+    EXPECT_EQ(file->erase().code, ErrorCode::RecordChanged);
+    ASSERT_TRUE(file->get_at(1));
+    EXPECT_EQ(TEXT(rec().lastname), "Booked");
+    SET_TEXT(rec().lastname, "Also");
+    EXPECT_TRUE(file->put());
+}
+
+TEST_F(DbFile, SharedBufferIsOneForAllThreads) {
+    FileDefinition def = dbtest::slot_definition(tmp.file("people.tps"));
+    def.shared_buffer = true;
+    File shared(def);
+    SET_TEXT(shared.record_as<Slot>().lastname, "Seen");
+    std::string seen;
+    platform::runtime::start([&] { seen = TEXT(shared.record_as<Slot>().lastname); });
+    platform::runtime::run_ready();
+    EXPECT_EQ(seen, "Seen");
+}
+
+TEST_F(DbFile, EmptyAndOptions) {
+    add("a", "72687", 1);
+    add("b", "72687", 2);
+    ASSERT_TRUE(file->empty());
+    EXPECT_EQ(file->records(), 0);
+    add("a", "72687", 1); // keys still in place after empty
+    dbtest::fill(*file, "A", "72687", 1);
+    EXPECT_EQ(file->add().code, ErrorCode::DuplicateKey);
+
+    std::string answer;
+    EXPECT_TRUE(file->send("QUICKSCAN=on", &answer));
+    EXPECT_EQ(answer, "on");
+    EXPECT_TRUE(file->send("Recover=10"));
+    EXPECT_EQ(file->lock_recovery(), std::chrono::seconds(10));
+    EXPECT_EQ(file->send("Recover=ten").code, ErrorCode::InvalidOption);
+    EXPECT_EQ(file->send("NOSUCH=1").code, ErrorCode::InvalidOption);
+    EXPECT_TRUE(file->flush());
+}
+
+TEST_F(DbFile, TransactionKeepsOrLosesBothFiles) {
+    FileDefinition def2 = dbtest::slot_definition(tmp.file("RSetup.tps"));
+    File setups(def2);
+    ASSERT_TRUE(setups.create());
+    ASSERT_TRUE(setups.open());
+    add("slot", "72687", 1);
+    dbtest::fill(setups, "setup", "72687", 1);
+    ASSERT_TRUE(setups.add());
+
+    for (bool keep : {false, true}) {
+        Transaction tx;
+        ASSERT_TRUE(tx.begin({&setups, file.get()})) << last_error().detail;
+        ASSERT_TRUE(file->get_at(1));
+        ASSERT_TRUE(file->erase());
+        ASSERT_TRUE(setups.get_at(1));
+        SET_TEXT(setups.record_as<Slot>().lastname, "changed");
+        ASSERT_TRUE(setups.put());
+        add("new", "72690", 5);
+        if (keep)
+            ASSERT_TRUE(tx.commit());
+        else
+            ASSERT_TRUE(tx.rollback());
+        EXPECT_FALSE(tx.active());
+        EXPECT_EQ(walk(physical_order),
+                  keep ? std::vector<std::string>{"new"} : std::vector<std::string>{"slot"});
+        ASSERT_TRUE(setups.get_at(1));
+        EXPECT_EQ(TEXT(setups.record_as<Slot>().lastname), keep ? "changed" : "");
+    }
+    {
+        Transaction dropped; // destroyed without commit: rolled back
+        ASSERT_TRUE(dropped.begin({file.get(), &setups}));
+        ASSERT_TRUE(file->empty());
+    }
+    EXPECT_EQ(file->records(), 1);
+}
+
+TEST_F(DbFile, OwnerPasswordEnciphersTheWholeFile) {
+    struct Op {
+        char logon[20];
+        char name[20];
+        char admin[1];
+    };
+    Layout ops = make_layout<Op>("OPI", {string_field("OPI:OPERATORLOGONNAME", &Op::logon),
+                                         string_field("OPI:OPERATORREALNAME", &Op::name),
+                                         string_field("OPI:ADMIN", &Op::admin)});
+    FileDefinition def;
+    def.disk_name = tmp.file("opid.tps");
+    def.layout = &ops;
+    def.keys = {{"OPI:OPID", {"OPI:OPERATORLOGONNAME"}, true, "OPI:OPID"}};
+    def.owner = "QWERTY";
+    {
+        File f(def);
+        ASSERT_TRUE(f.create()) << last_error().detail;
+        ASSERT_TRUE(f.open()) << last_error().detail;
+        Op& o = f.record_as<Op>();
+        SET_TEXT(o.logon, "ZEBRAFISH42");
+        SET_TEXT(o.name, "Operator Name");
+        SET_TEXT(o.admin, "Y");
+        ASSERT_TRUE(f.add());
+    }
+    std::ifstream in(def.disk_name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_GT(bytes.size(), 0u);
+    EXPECT_EQ(bytes.find("ZEBRAFISH42"), std::string::npos);
+    EXPECT_EQ(bytes.find("Operator Name"), std::string::npos);
+    EXPECT_EQ(bytes.find("QWERTY"), std::string::npos);
+
+    for (std::string pw : {"", "QWERTZ"}) {
+        FileDefinition other = def;
+        other.owner = pw;
+        File f(other);
+        EXPECT_EQ(f.open().code, ErrorCode::UnreadableFile) << pw;
+    }
+    File f(def);
+    ASSERT_TRUE(f.open()) << last_error().detail;
+    Op& o = f.record_as<Op>();
+    SET_TEXT(o.logon, "zebrafish42");
+    ASSERT_TRUE(f.get(0));
+    EXPECT_EQ(TEXT(o.name), "Operator Name");
+
+    // A plain file joins a transaction with the enciphered one.
+    Transaction tx;
+    ASSERT_TRUE(tx.begin({file.get(), &f})) << last_error().detail;
+    add("in tx", "72687", 1);
+    SET_TEXT(o.name, "Renamed");
+    ASSERT_TRUE(f.put());
+    ASSERT_TRUE(tx.commit());
+    EXPECT_EQ(file->records(), 1);
+}
+
+TEST(DbCsvFile, WritesAndReadsTheTextFile) {
+    dbtest::TempFolder tmp;
+    struct Row {
+        char name[10];
+        std::int32_t id;
+    };
+    Layout layout = make_layout<Row>("ADT", {string_field("ADT:NAME", &Row::name),
+                                             long_field("ADT:IDNUM", &Row::id)});
+    FileDefinition def;
+    def.driver = Driver::CommaSeparated;
+    def.disk_name = tmp.file("appts.csv");
+    def.layout = &layout;
+    File f(def);
+    EXPECT_EQ(f.open().code, ErrorCode::FileNotFound);
+    ASSERT_TRUE(f.create());
+    ASSERT_TRUE(f.open());
+    const std::pair<const char*, int> rows[] = {{"O\"Neil", 123}, {"  x", -4}, {"", 0}};
+    for (auto [name, id] : rows) {
+        f.clear_record();
+        SET_TEXT(f.record_as<Row>().name, name);
+        f.record_as<Row>().id = id;
+        ASSERT_TRUE(f.add());
+    }
+    ASSERT_TRUE(f.flush());
+    ASSERT_TRUE(f.close());
+    std::ifstream in(def.disk_name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes, "\"O\"\"Neil\",123\r\n\"  x\",-4\r\n\"\",0\r\n");
+
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.set(physical_order));
+    std::vector<std::pair<std::string, int>> read;
+    while (!f.eof()) {
+        ASSERT_TRUE(f.next());
+        read.emplace_back(TEXT(f.record_as<Row>().name), f.record_as<Row>().id);
+    }
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], (std::pair<std::string, int>{"O\"Neil", 123}));
+    EXPECT_EQ(read[1], (std::pair<std::string, int>{"  x", -4}));
+    EXPECT_EQ(f.next().code, ErrorCode::RecordNotAvailable);
+    EXPECT_EQ(f.get(0).code, ErrorCode::NotSupported);
+    EXPECT_EQ(f.records(), 3);
+    ASSERT_TRUE(f.empty());
+    EXPECT_EQ(f.records(), 0);
+    ASSERT_TRUE(f.close());
+    ASSERT_TRUE(f.create()); // re-created empty
+    EXPECT_EQ(std::filesystem::file_size(def.disk_name), 0u);
+}
+
+} // namespace

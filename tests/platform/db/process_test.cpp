@@ -1,0 +1,210 @@
+// Two processes on one data file: the child is a fork that reports through its exit code.
+
+#include "platform/runtime/runtime.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace platform::db;
+using dbtest::Slot;
+
+// Runs `body` in a child process and returns its exit code (or 128 + signal).
+int in_child(const std::function<int()>& body) {
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int code(Status s) { return static_cast<int>(s.code); }
+constexpr int denied = static_cast<int>(ErrorCode::AccessDenied);
+
+class DbProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = tmp.file("dates.tps");
+        File f(dbtest::slot_definition(path));
+        ASSERT_TRUE(f.create());
+        ASSERT_TRUE(f.open());
+        dbtest::fill(f, "Room", "72687", 1);
+        ASSERT_TRUE(f.add());
+    }
+    dbtest::TempFolder tmp;
+    std::string path;
+};
+
+TEST_F(DbProcess, ExclusiveOpenIsRefusedBothWays) {
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open(OpenMode::shared()));
+    auto try_open = [&](OpenMode m) {
+        return in_child([&] {
+            File g(dbtest::slot_definition(path));
+            return code(g.open(m));
+        });
+    };
+    EXPECT_EQ(try_open(OpenMode::exclusive()), denied);
+    EXPECT_EQ(try_open(OpenMode::shared()), 0);
+
+    ASSERT_TRUE(f.close());
+    ASSERT_TRUE(f.open(OpenMode::exclusive()));
+    EXPECT_EQ(try_open(OpenMode::shared()), denied);
+    EXPECT_EQ(try_open(OpenMode::read_only()), denied);
+
+    // Another thread of this process may still open it, and empty it.
+    bool emptied = false;
+    platform::runtime::start([&] { emptied = f.open(OpenMode::shared()).ok() && f.empty().ok(); });
+    platform::runtime::run_ready();
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(f.records(), 0);
+}
+
+TEST_F(DbProcess, DenyWriteLeavesOthersReadOnly) {
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open(OpenMode::deny_write()));
+    EXPECT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  return code(g.open(OpenMode::shared()));
+              }),
+              denied);
+    EXPECT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  Status s = g.open(OpenMode::shared(), true);
+                  if (!s || !g.opened_read_only())
+                      return 90;
+                  if (!g.get_at(1))
+                      return 91;
+                  return code(g.add()); // refused: read-only
+              }),
+              denied);
+}
+
+TEST_F(DbProcess, PutOnARecordTheOtherProcessChangedIsRefused) {
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.get_at(1));
+    ASSERT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  if (!g.open() || !g.get_at(1))
+                      return 90;
+                  SET_TEXT(g.record_as<Slot>().lastname, "Booked by the other");
+                  return code(g.put());
+              }),
+              0);
+    SET_TEXT(f.record_as<Slot>().lastname, "Booked here");
+    EXPECT_EQ(f.put().code, ErrorCode::RecordChanged);
+    ASSERT_TRUE(f.get_at(1));
+    EXPECT_EQ(TEXT(f.record_as<Slot>().lastname), "Booked by the other");
+}
+
+TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
+    std::string setups_path = tmp.file("RSetup.tps");
+    {
+        File s(dbtest::slot_definition(setups_path));
+        ASSERT_TRUE(s.create());
+        ASSERT_TRUE(s.open());
+        dbtest::fill(s, "Setup", "72687", 1);
+        ASSERT_TRUE(s.add());
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        File slots(dbtest::slot_definition(path));
+        File setups(dbtest::slot_definition(setups_path));
+        if (!slots.open() || !setups.open())
+            ::_exit(90);
+        Transaction tx;
+        if (!tx.begin({&setups, &slots}))
+            ::_exit(91);
+        setups.get_at(1);
+        setups.erase();
+        slots.get_at(1);
+        slots.erase();
+        // Enough changes that pages reach the files before the commit.
+        for (int i = 0; i < 20000; ++i) {
+            dbtest::fill(slots, "Bulk" + std::to_string(i), "72687", i + 2, "Name");
+            if (!slots.add())
+                ::_exit(92);
+        }
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(93);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    File slots(dbtest::slot_definition(path));
+    File setups(dbtest::slot_definition(setups_path));
+    ASSERT_TRUE(slots.open()) << last_error().text();
+    ASSERT_TRUE(setups.open()) << last_error().text();
+    EXPECT_EQ(slots.records(), 1);
+    EXPECT_EQ(setups.records(), 1);
+    ASSERT_TRUE(slots.get_at(1));
+    EXPECT_EQ(TEXT(slots.record_as<Slot>().resource), "Room");
+    ASSERT_TRUE(setups.get_at(1));
+    EXPECT_EQ(TEXT(setups.record_as<Slot>().resource), "Setup");
+}
+
+TEST_F(DbProcess, LockWaitRetriesUntilTheOtherCommits) {
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        File g(dbtest::slot_definition(path));
+        if (!g.open())
+            ::_exit(90);
+        Transaction tx;
+        if (!tx.begin({&g}))
+            ::_exit(91);
+        dbtest::fill(g, "Child", "72690", 1);
+        if (!g.add())
+            ::_exit(92);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(93);
+        if (::read(go[0], &c, 1) != 1) // the parent's first attempt has failed
+            ::_exit(94);
+        ::usleep(100 * 1000);
+        ::_exit(tx.commit() ? 0 : 95);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.send("Recover=0"));
+    dbtest::fill(f, "Parent", "72691", 1);
+    EXPECT_EQ(f.add().code, ErrorCode::FileLocked);
+    ASSERT_TRUE(f.send("Recover=30"));
+    c = 'g';
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    EXPECT_TRUE(f.add()) << last_error().text(); // waits for the child's commit
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(f.records(), 3);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+}
+
+} // namespace
