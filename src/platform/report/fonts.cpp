@@ -28,10 +28,18 @@ bool have_gui() {
 const QFontMetricsF& metrics(const Font& font) {
     using Key = std::tuple<std::string, int, bool>;
     static std::map<Key, QFontMetricsF> cache;
+    // Text boxes measure word after word in one font.
+    static const Key* last_key = nullptr;
+    static const QFontMetricsF* last = nullptr;
+    if (last && std::get<0>(*last_key) == font.family && std::get<1>(*last_key) == font.points &&
+        std::get<2>(*last_key) == font.bold)
+        return *last;
     Key key{font.family, font.points, font.bold};
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.emplace(key, QFontMetricsF(qt_font(font))).first;
+    last_key = &it->first;
+    last = &it->second;
     return it->second;
 }
 
