@@ -271,6 +271,10 @@ TEST_F(SlotFile, LocatorLandsOnTheFirstRowAtOrAfterTheValue) {
     ASSERT_EQ(day.size(), 1u);
     EXPECT_EQ(text_of(static_cast<const Slot*>(day.front().data())->date, 10),
               std::to_string(today + 2));
+    // A date before every listed one lands on the first row.
+    auto early = dates.from_key({std::to_string(today - 10)}, 1);
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early.front().position, dates.first(1).front().position);
 }
 
 TEST_F(SlotFile, OptionalKeyListsOnlyItsRecords) {
