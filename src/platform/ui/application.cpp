@@ -1,0 +1,374 @@
+// The application object, the scheduler hooks and the one event filter that turns what a
+// person does into events of the owning threads.
+
+#include "platform/ui/application.h"
+
+#include "platform/runtime/runtime.h"
+#include "platform/ui/detail/widgets.h"
+#include "platform/ui/detail/window_impl.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <memory>
+
+namespace platform::ui {
+
+namespace detail {
+
+namespace {
+
+bool run_queued = false;
+bool application_running = false;
+runtime::ThreadId main_thread = 0;
+QPointer<QTimer> pause_timer;
+
+void after_run() {
+    if (application_running && !runtime::is_alive(main_thread) && runtime::live_threads() == 0) {
+        application_running = false;
+        QApplication::quit();
+    }
+}
+
+void run_now() {
+    if (!runtime::run_ready()) {
+        wake_scheduler(); // asked from inside a program thread: try again from the loop
+        return;
+    }
+    after_run();
+}
+
+void schedule_pause(std::chrono::milliseconds delay) {
+    if (!pause_timer) {
+        pause_timer = new QTimer(qApp);
+        pause_timer->setSingleShot(true);
+        QObject::connect(pause_timer.data(), &QTimer::timeout, qApp, [] { run_now(); });
+    }
+    int ms = static_cast<int>(std::max<std::int64_t>(0, delay.count()));
+    if (!pause_timer->isActive() || pause_timer->remainingTime() > ms) {
+        pause_timer->start(ms);
+    }
+}
+
+KeyCode key_code(const QKeyEvent* e) {
+    int k = e->key();
+    if (k == Qt::Key_Backtab) {
+        k = Qt::Key_Tab;
+    }
+    KeyCode code = k;
+    if (e->modifiers() & Qt::ControlModifier) {
+        code |= keys::ctrl;
+    }
+    if (e->modifiers() & Qt::AltModifier) {
+        code |= keys::alt;
+    }
+    // Shift counts only where it changes a non-character key.
+    if ((e->modifiers() & Qt::ShiftModifier) &&
+        (k >= 0x01000000 || (e->modifiers() & Qt::ControlModifier))) {
+        code |= keys::shift;
+    }
+    return code;
+}
+
+QPoint surface_units(WindowImpl* w, const QWidget* receiver, QPoint local) {
+    if (!w->surface) {
+        return {0, 0};
+    }
+    QPoint p = receiver->mapTo(w->surface->window(), local) -
+               w->surface->mapTo(w->surface->window(), QPoint(0, 0));
+    return {pixels_to_units_x(p.x()), pixels_to_units_y(p.y())};
+}
+
+class AppFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            return shortcut_override(receiver, static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress:
+            return key_press(receiver, static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            focus_in(receiver);
+            break;
+        case QEvent::FocusOut:
+            focus_out(receiver);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            mouse(receiver, static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::Close:
+            return close(receiver, event);
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const QEvent* last_mouse_ = nullptr;
+    QEvent::Type last_mouse_type_ = QEvent::None;
+    quint64 last_mouse_time_ = 0;
+
+    static WindowImpl* owning(QObject* receiver, int* control) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || widget->window()->windowFlags().testFlag(Qt::Popup)) {
+            return nullptr;
+        }
+        WindowImpl* w = window_of(widget, control);
+        return (w && w->opened && !w->closed) ? w : nullptr;
+    }
+
+    bool shortcut_override(QObject* receiver, QKeyEvent* e) {
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w && w->alerts.count(key_code(e))) {
+            e->accept(); // deliver as a key press, ahead of menu shortcuts
+            return true;
+        }
+        return false;
+    }
+
+    bool key_press(QObject* receiver, QKeyEvent* e) {
+        QWidget* focus = QApplication::focusWidget();
+        if (receiver != focus && (focus != nullptr || receiver != QApplication::activeWindow())) {
+            return false; // a key the focused widget passed on to its parents
+        }
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w == nullptr) {
+            return false;
+        }
+        KeyCode code = key_code(e);
+        if (w->alerts.count(code)) {
+            w->post(Event{EventKind::alert_key, control, code});
+            return true;
+        }
+        auto* widget = static_cast<QWidget*>(receiver);
+        int k = e->key();
+        if (k == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            if (auto* cb = qobject_cast<QComboBox*>(widget->parentWidget())) {
+                (void)cb;
+            }
+            w->post(Event{EventKind::close_window});
+            return true;
+        }
+        if (k == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+            show_help(w->desc.help_topic);
+            return true;
+        }
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+                return false; // the edit's own Enter handling accepts it
+            }
+            if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+                (void)tree;
+                w->post(Event{EventKind::accepted, control});
+                return true;
+            }
+            if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+                b->click();
+                return true;
+            }
+            if (int d = w->default_button()) {
+                w->post(Event{EventKind::accepted, d});
+                return true;
+            }
+            return false;
+        }
+        if (auto* le = qobject_cast<QLineEdit*>(widget);
+            le && le->property("hv_overwrite").toBool() && !le->hasSelectedText() &&
+            !e->text().isEmpty() && e->text().at(0).isPrint() &&
+            le->cursorPosition() < le->text().size()) {
+            le->setSelection(le->cursorPosition(), 1);
+        }
+        return false;
+    }
+
+    void focus_in(QObject* receiver) {
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w == nullptr || receiver != QApplication::focusWidget()) {
+            return;
+        }
+        ControlImpl* c = w->control(control);
+        int id = c ? control : 0;
+        if (id == w->focus_control) {
+            return;
+        }
+        w->focus_control = id;
+        if (c == nullptr) {
+            return;
+        }
+        if (!c->desc.hint.empty()) {
+            if (WindowImpl* f = frame_window(); f && f->status) {
+                f->status->showMessage(QString::fromStdString(c->desc.hint));
+            }
+        }
+        w->post(Event{EventKind::selected, id});
+    }
+
+    void focus_out(QObject* receiver) {
+        auto* te = qobject_cast<QPlainTextEdit*>(receiver);
+        if (te == nullptr) {
+            return;
+        }
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w && control != 0 && te->document()->isModified() && !w->updating) {
+            te->document()->setModified(false);
+            w->post(Event{EventKind::accepted, control}, true);
+        }
+    }
+
+    void mouse(QObject* receiver, QMouseEvent* e) {
+        if (e == last_mouse_ && e->type() == last_mouse_type_ &&
+            e->timestamp() == last_mouse_time_) {
+            return; // the same event travelling to a parent
+        }
+        last_mouse_ = e;
+        last_mouse_type_ = e->type();
+        last_mouse_time_ = e->timestamp();
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w == nullptr) {
+            return;
+        }
+        auto* widget = static_cast<QWidget*>(receiver);
+        w->mouse = surface_units(w, widget, e->position().toPoint());
+        ControlImpl* c = w->control(control);
+        if (c == nullptr) {
+            return;
+        }
+        KeyCode button = e->button() == Qt::RightButton ? keys::mouse_right : keys::mouse_left;
+        EventKind kind = e->type() == QEvent::MouseButtonPress     ? EventKind::mouse_down
+                         : e->type() == QEvent::MouseButtonRelease ? EventKind::mouse_up
+                                                                   : EventKind::double_click;
+        if (c->desc.kind == ControlKind::region) {
+            w->post(Event{kind, control, button});
+        } else if (c->desc.kind == ControlKind::list && button == keys::mouse_right &&
+                   kind != EventKind::double_click) {
+            w->post(Event{kind, control, button});
+        }
+    }
+
+    bool close(QObject* receiver, QEvent* event) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !widget->property("hv_window").isValid()) {
+            return false;
+        }
+        WindowImpl* w = find_window(widget->property("hv_window").toULongLong());
+        if (w == nullptr || w->closing || w->closed || widget != w->top) {
+            return false;
+        }
+        event->ignore();
+        w->post(Event{EventKind::close_window});
+        return true;
+    }
+};
+
+} // namespace
+
+bool scheduler_pending() {
+    return run_queued;
+}
+
+void raise_window(QWidget* top) {
+    static const bool can_raise = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (top != nullptr && can_raise) {
+        top->raise();
+    }
+}
+
+void wake_scheduler() {
+    if (QCoreApplication::instance() == nullptr || run_queued) {
+        return;
+    }
+    run_queued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            run_queued = false;
+            run_now();
+        },
+        Qt::QueuedConnection);
+}
+
+void start_application(int* argc, char** argv) {
+    static int default_argc = 1;
+    static char name[] = "halvorin";
+    static char* default_argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app;
+    if (QApplication::instance() == nullptr) {
+        if (argc == nullptr) {
+            argc = &default_argc;
+            argv = default_argv;
+        }
+        app = std::make_unique<QApplication>(*argc, argv);
+    }
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    qApp->installEventFilter(new AppFilter(qApp));
+    runtime::set_wake_hook([] { wake_scheduler(); });
+    runtime::set_timer_hook([](std::chrono::milliseconds delay) { schedule_pause(delay); });
+    runtime::on_halt([] {
+        // Take every window off the screen before the process goes.
+        for (WindowImpl* w : all_windows()) {
+            w->closing = true;
+            if (w->timer) {
+                w->timer->stop();
+            }
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            top->hide();
+        }
+        QApplication::processEvents();
+    });
+}
+
+} // namespace detail
+
+void ensure_application() {
+    detail::start_application(nullptr, nullptr);
+}
+
+int run_application(int argc, char** argv, std::function<void()> main_procedure) {
+    static int saved_argc = 0;
+    saved_argc = argc;
+    detail::start_application(&saved_argc, argv);
+    detail::main_thread = runtime::start(std::move(main_procedure));
+    if (detail::main_thread == 0) {
+        return 1;
+    }
+    detail::application_running = true;
+    detail::wake_scheduler();
+    QApplication::exec();
+    detail::application_running = false;
+    return 0;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,482 @@
+// Values, descriptions' shorthands, fonts, icons, dialog units and the built-in pictures.
+
+#include "platform/ui/application.h"
+#include "platform/ui/detail/window_impl.h"
+#include "platform/ui/picture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QStyle>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace platform::ui {
+
+std::string value_text(const Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        return *s;
+    }
+    double d = std::get<double>(v);
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) {
+        return std::to_string(static_cast<long long>(d));
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
+}
+
+double value_number(const Value& v) {
+    if (const auto* d = std::get_if<double>(&v)) {
+        return *d;
+    }
+    const std::string& s = std::get<std::string>(v);
+    auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) {
+        return 0;
+    }
+    double d = 0;
+    const char* first = s.data() + b;
+    if (*first == '+') {
+        ++first;
+    }
+    auto r = std::from_chars(first, s.data() + s.size(), d);
+    return r.ec == std::errc() ? d : 0;
+}
+
+void Variable::set(const Value& v) const {
+    if (!set_) {
+        return;
+    }
+    if (kind_ == Kind::number) {
+        set_(Value(value_number(v)));
+    } else {
+        set_(Value(value_text(v)));
+    }
+}
+
+Variable Variable::fixed_text(char* data, std::size_t width) {
+    return Variable(
+        Kind::text,
+        [data, width] {
+            std::string s(data, width);
+            auto n = s.find('\0');
+            if (n != std::string::npos) {
+                s.resize(n);
+            }
+            return Value(s);
+        },
+        [data, width](const Value& v) {
+            std::string s = value_text(v);
+            std::memset(data, ' ', width);
+            std::memcpy(data, s.data(), std::min(width, s.size()));
+        });
+}
+
+Variable Variable::text(std::string& s) {
+    return Variable(
+        Kind::text, [&s] { return Value(s); }, [&s](const Value& v) { s = value_text(v); });
+}
+
+namespace {
+ControlDesc make(ControlKind kind, std::string text = {}) {
+    ControlDesc c;
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+}
+} // namespace
+
+ColumnDesc column(std::string header, int width, std::string picture) {
+    ColumnDesc c;
+    c.header = std::move(header);
+    c.width = width;
+    c.picture = std::move(picture);
+    return c;
+}
+
+FontSpec font(std::string name, int points, bool bold) {
+    FontSpec f;
+    f.name = std::move(name);
+    f.points = points;
+    f.bold = bold;
+    return f;
+}
+
+ControlDesc prompt(std::string text) {
+    return make(ControlKind::prompt, std::move(text));
+}
+ControlDesc string(std::string text) {
+    return make(ControlKind::string, std::move(text));
+}
+ControlDesc entry(std::string picture) {
+    auto c = make(ControlKind::entry);
+    c.picture = std::move(picture);
+    return c;
+}
+ControlDesc text_box() {
+    return make(ControlKind::text);
+}
+ControlDesc button(std::string text) {
+    return make(ControlKind::button, std::move(text));
+}
+ControlDesc check(std::string text) {
+    return make(ControlKind::check, std::move(text));
+}
+ControlDesc option(std::string text, std::vector<ControlDesc> radios) {
+    auto c = make(ControlKind::option, std::move(text));
+    c.children = std::move(radios);
+    return c;
+}
+ControlDesc radio(std::string text, std::string value) {
+    auto c = make(ControlKind::radio, std::move(text));
+    c.true_value = std::move(value);
+    return c;
+}
+ControlDesc spin(std::string picture) {
+    auto c = make(ControlKind::spin);
+    c.picture = std::move(picture);
+    return c;
+}
+ControlDesc list(std::vector<ColumnDesc> columns) {
+    auto c = make(ControlKind::list);
+    c.columns = std::move(columns);
+    return c;
+}
+ControlDesc drop_list(std::vector<ColumnDesc> columns) {
+    auto c = make(ControlKind::drop_list);
+    c.columns = std::move(columns);
+    return c;
+}
+ControlDesc drop_combo(std::string picture, std::vector<ColumnDesc> columns) {
+    auto c = make(ControlKind::drop_combo);
+    c.picture = std::move(picture);
+    c.columns = std::move(columns);
+    return c;
+}
+ControlDesc sheet(std::vector<ControlDesc> tabs) {
+    auto c = make(ControlKind::sheet);
+    c.children = std::move(tabs);
+    return c;
+}
+ControlDesc tab(std::string text, std::vector<ControlDesc> controls) {
+    auto c = make(ControlKind::tab, std::move(text));
+    c.children = std::move(controls);
+    return c;
+}
+ControlDesc group(std::string text, std::vector<ControlDesc> controls) {
+    auto c = make(ControlKind::group, std::move(text));
+    c.children = std::move(controls);
+    return c;
+}
+ControlDesc panel(std::vector<ControlDesc> controls) {
+    auto c = make(ControlKind::panel);
+    c.children = std::move(controls);
+    return c;
+}
+ControlDesc box() {
+    return make(ControlKind::box);
+}
+ControlDesc line() {
+    return make(ControlKind::line);
+}
+ControlDesc image(std::string resource) {
+    auto c = make(ControlKind::image);
+    c.icon = std::move(resource);
+    return c;
+}
+ControlDesc progress() {
+    return make(ControlKind::progress);
+}
+ControlDesc region() {
+    return make(ControlKind::region);
+}
+
+MenuDesc menu(std::string text, std::vector<MenuDesc> items, std::string help) {
+    MenuDesc m;
+    m.text = std::move(text);
+    m.items = std::move(items);
+    m.help = std::move(help);
+    return m;
+}
+MenuDesc item(std::string text, std::string help, KeyCode key) {
+    MenuDesc m;
+    m.text = std::move(text);
+    m.help = std::move(help);
+    m.key = key;
+    return m;
+}
+MenuDesc item(std::string text, StandardAction action, std::string help) {
+    MenuDesc m;
+    m.text = std::move(text);
+    m.action = action;
+    m.help = std::move(help);
+    return m;
+}
+MenuDesc separator() {
+    MenuDesc m;
+    m.separator = true;
+    return m;
+}
+
+std::string_view event_name(EventKind kind) {
+    switch (kind) {
+    case EventKind::accepted:
+        return "Accepted";
+    case EventKind::rejected:
+        return "Rejected";
+    case EventKind::selected:
+        return "Selected";
+    case EventKind::new_selection:
+        return "NewSelection";
+    case EventKind::double_click:
+        return "DoubleClick";
+    case EventKind::mouse_down:
+        return "MouseDown";
+    case EventKind::mouse_up:
+        return "MouseUp";
+    case EventKind::open_window:
+        return "OpenWindow";
+    case EventKind::close_window:
+        return "CloseWindow";
+    case EventKind::timer:
+        return "Timer";
+    case EventKind::alert_key:
+        return "AlertKey";
+    case EventKind::gain_focus:
+        return "GainFocus";
+    case EventKind::lose_focus:
+        return "LoseFocus";
+    case EventKind::moved:
+        return "Moved";
+    case EventKind::sized:
+        return "Sized";
+    case EventKind::maximized:
+        return "Maximized";
+    case EventKind::iconized:
+        return "Iconized";
+    case EventKind::restored:
+        return "Restored";
+    case EventKind::user:
+        return "User";
+    }
+    return "?";
+}
+
+// ---- pictures ------------------------------------------------------------------------
+
+int picture_width(std::string_view picture) {
+    if (picture.size() < 2 || picture[0] != '@') {
+        return 0;
+    }
+    std::size_t i = 2;
+    while (i < picture.size() && (picture[i] == '-' || picture[i] == '_' || picture[i] == '0')) {
+        ++i;
+    }
+    int n = 0;
+    while (i < picture.size() && picture[i] >= '0' && picture[i] <= '9') {
+        n = n * 10 + (picture[i] - '0');
+        ++i;
+    }
+    return n;
+}
+
+namespace {
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
+    return s;
+}
+
+class BuiltInCodec final : public PictureCodec {
+public:
+    std::string format(std::string_view picture, const Value& value) const override {
+        char k = picture.size() > 1 ? static_cast<char>(std::tolower(picture[1])) : 's';
+        if (k == 'n') {
+            return value_text(Value(value_number(value)));
+        }
+        std::string s = rtrim(value_text(value));
+        int w = picture_width(picture);
+        if (k == 's' && w > 0 && static_cast<int>(s.size()) > w) {
+            s.resize(w);
+        }
+        return s;
+    }
+    std::optional<Value> deformat(std::string_view picture, std::string_view text) const override {
+        char k = picture.size() > 1 ? static_cast<char>(std::tolower(picture[1])) : 's';
+        std::string s(text);
+        if (k == 'n') {
+            std::string t;
+            for (char c : s) {
+                if (c != ',' && c != ' ') {
+                    t += c;
+                }
+            }
+            if (t.empty()) {
+                return Value(0.0);
+            }
+            double d = 0;
+            const char* first = t.data();
+            auto r = std::from_chars(first, t.data() + t.size(), d);
+            if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+                return std::nullopt;
+            }
+            bool may_sign = picture.find('-') != std::string_view::npos;
+            if (d < 0 && !may_sign) {
+                return std::nullopt;
+            }
+            return Value(d);
+        }
+        int w = picture_width(picture);
+        if (k == 's' && w > 0 && static_cast<int>(s.size()) > w) {
+            s.resize(w);
+        }
+        return Value(s);
+    }
+};
+
+std::shared_ptr<const PictureCodec>& codec_slot() {
+    static std::shared_ptr<const PictureCodec> codec = std::make_shared<BuiltInCodec>();
+    return codec;
+}
+
+} // namespace
+
+void set_picture_codec(std::shared_ptr<const PictureCodec> codec) {
+    codec_slot() = codec ? std::move(codec) : std::make_shared<BuiltInCodec>();
+}
+
+const PictureCodec& picture_codec() {
+    return *codec_slot();
+}
+
+// ---- dialog units ----------------------------------------------------------------------
+
+namespace {
+struct BaseUnits {
+    double x = 6, y = 13;
+};
+
+const BaseUnits& base_units() {
+    static BaseUnits units = [] {
+        BaseUnits b;
+        if (QApplication::instance()) {
+            QFont f("Liberation Sans");
+            f.setPointSize(8);
+            QFontMetricsF m(f);
+            const QString alphabet =
+                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+            b.x = m.horizontalAdvance(alphabet) / alphabet.size();
+            b.y = m.height();
+        }
+        return b;
+    }();
+    return units;
+}
+} // namespace
+
+int units_to_pixels_x(int units) {
+    return static_cast<int>(std::lround(units * base_units().x / 4));
+}
+int units_to_pixels_y(int units) {
+    return static_cast<int>(std::lround(units * base_units().y / 8));
+}
+int pixels_to_units_x(int pixels) {
+    return static_cast<int>(std::lround(pixels * 4 / base_units().x));
+}
+int pixels_to_units_y(int pixels) {
+    return static_cast<int>(std::lround(pixels * 8 / base_units().y));
+}
+
+} // namespace platform::ui
+
+namespace platform::ui::detail {
+
+QFont map_font(const FontSpec& spec, const QFont& base) {
+    QFont f = base;
+    if (!spec.name.empty()) {
+        QString name = QString::fromStdString(spec.name).toLower();
+        if (name.contains("times")) {
+            f.setFamily("Liberation Serif");
+        } else if (name.contains("courier") || name.contains("fixed") || name.contains("mono") ||
+                   name.contains("terminal")) {
+            f.setFamily("Liberation Mono");
+        } else {
+            f.setFamily("Liberation Sans"); // Arial, MS Sans Serif and the rest
+        }
+    }
+    if (spec.points > 0) {
+        f.setPointSize(spec.points);
+    }
+    if (spec.bold) {
+        f.setBold(true);
+    }
+    if (spec.italic) {
+        f.setItalic(true);
+    }
+    return f;
+}
+
+QColor to_qcolor(Colour c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+namespace {
+QString resource_path(std::string_view resource, const char* folder) {
+    QString name = QString::fromUtf8(resource.data(), static_cast<int>(resource.size()));
+    if (name.startsWith('~')) {
+        name.remove(0, 1);
+    }
+    name = name.toLower();
+    int dot = name.lastIndexOf('.');
+    if (dot > 0) {
+        name.truncate(dot);
+    }
+    return QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+}
+} // namespace
+
+QIcon load_icon(std::string_view resource) {
+    if (resource.empty()) {
+        return {};
+    }
+    QString path = resource_path(resource, "icons");
+    if (QFile::exists(path)) {
+        return QIcon(path);
+    }
+    path = resource_path(resource, "pictures");
+    if (QFile::exists(path)) {
+        return QIcon(path);
+    }
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+}
+
+QPixmap load_picture(std::string_view resource) {
+    if (resource.empty()) {
+        return {};
+    }
+    for (const char* folder : {"pictures", "icons"}) {
+        QString path = resource_path(resource, folder);
+        if (QFile::exists(path)) {
+            return QPixmap(path);
+        }
+    }
+    return {};
+}
+
+QString menu_text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString lines(std::string_view text) {
+    QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    s.replace('|', '\n');
+    return s;
+}
+
+} // namespace platform::ui::detail

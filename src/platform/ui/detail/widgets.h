@@ -1,0 +1,88 @@
+#pragma once
+// The few widget classes the layer draws itself.
+
+#include "platform/ui/description.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QSpinBox>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace platform::ui::detail {
+
+class WindowImpl;
+
+// The client area of a child window or dialog: controls sit on it at window positions.
+class Surface : public QWidget {
+public:
+    Surface(const std::string& wallpaper, QWidget* parent);
+    QSize sizeHint() const override { return hint_.isValid() ? hint_ : QWidget::sizeHint(); }
+    void setSizeHint(QSize s) { hint_ = s; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPixmap wallpaper_;
+    QSize hint_;
+};
+
+// Text drawn on the window by program code, above the controls.
+class Overlay : public QWidget {
+public:
+    Overlay(WindowImpl* window, QWidget* surface);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    WindowImpl* window_;
+};
+
+class ChoiceSpin : public QSpinBox {
+public:
+    ChoiceSpin(std::vector<std::string> choices, QWidget* parent);
+
+protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& text, int& pos) const override;
+
+private:
+    std::vector<std::string> choices_;
+};
+
+class PictureLabel : public QLabel {
+public:
+    PictureLabel(const std::string& resource, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string resource_;
+};
+
+// The frame's client area, with its background picture centred.
+class FrameArea : public QMdiArea {
+public:
+    explicit FrameArea(const std::string& background);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string background_;
+};
+
+void fill_window_list(QMenu* menu);
+void arrange_icons(QMdiArea* area);
+void run_standard_action(WindowImpl& w, StandardAction action);
+void render_picture(QPainter& painter, const std::string& resource, const QRectF& target);
+
+} // namespace platform::ui::detail

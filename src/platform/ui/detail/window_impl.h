@@ -1,0 +1,159 @@
+#pragma once
+// The widgets behind a Window. Only the ui layer and its test driver include this.
+
+#include "platform/ui/detail/widgets.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QWidget;
+class QMainWindow;
+
+namespace platform::ui::detail {
+
+class Surface;
+class Overlay;
+
+struct ControlImpl {
+    int id = 0;
+    ControlDesc desc; // children emptied; see `children`
+    int parent = 0;   // containing group, tab or sheet; 0 the window
+    std::vector<int> children;
+    QPointer<QWidget> widget;
+    QPointer<QWidget> label;   // a group's caption etc. (unused by most)
+    QAction* action = nullptr; // menu items, toolbar buttons
+    QMenu* menu = nullptr;     // menus
+    MenuDesc menu_desc;
+    std::vector<ListRow> rows;
+    int tab_index = -1; // tabs: index in their sheet
+    bool hidden = false;
+    bool disabled = false;
+};
+
+struct DrawnText {
+    int x = 0, y = 0; // dialog units
+    QString text;
+    QFont font;
+    QColor colour;
+};
+
+struct Queued {
+    Event event;
+    bool pull = false; // read the control into its variable when the event is taken
+};
+
+class WindowImpl {
+public:
+    WindowHandle handle = 0;
+    runtime::ThreadId owner = 0;
+    WindowDesc desc;
+    QFont font;
+
+    QPointer<QWidget> top; // the frame's main window, the child's sub-window, the dialog
+    QPointer<QMdiSubWindow> sub;
+    QPointer<QMainWindow> main;
+    QPointer<QMdiArea> mdi;
+    QPointer<QMenuBar> menubar;
+    QPointer<QToolBar> toolbar;
+    QPointer<QStatusBar> status;
+    QPointer<Surface> surface;
+    QPointer<Overlay> overlay;
+    QPointer<QTimer> timer;
+
+    std::map<int, ControlImpl> controls;
+    std::vector<int> order; // control numbers in description order, menus and toolbar last
+    std::deque<Queued> queue;
+    bool timer_pending = false;
+    int timer_hundredths = 0;
+
+    std::vector<DrawnText> drawn;
+    QPoint mouse{0, 0}; // dialog units
+    std::set<KeyCode> alerts;
+
+    bool opened = false;
+    bool closed = false;
+    bool closing = false;  // our own close: let the toolkit's close event through
+    int blocked = 0;       // thread-modal: boxes or newer windows of this thread
+    int updating = 0;      // programmatic changes: widgets' signals post nothing
+    int focus_control = 0; // the control last reported as selected
+
+    void post(const Event& e, bool pull = false);
+    ControlImpl* control(int id);
+    const ControlImpl* control(int id) const;
+    void set_blocked(bool on);
+    void apply_visibility();
+    bool effectively_visible(const ControlImpl& c) const;
+    void push(ControlImpl& c); // variable -> widget
+    bool pull(ControlImpl& c); // widget -> variable
+    std::string widget_text(const ControlImpl& c) const;
+    void fill_rows(ControlImpl& c);
+    int default_button() const;
+    void tick();
+    QWidget* dialog_parent() const;
+};
+
+// Every live window, by handle.
+WindowImpl* find_window(WindowHandle handle);
+std::vector<WindowImpl*> all_windows();
+std::vector<WindowImpl*> windows_of(runtime::ThreadId thread); // oldest first, open only
+WindowImpl* frame_window();
+// The window and control a widget belongs to (walking up its parents).
+WindowImpl* window_of(const QObject* object, int* control = nullptr);
+
+QFont map_font(const FontSpec& spec, const QFont& base);
+QColor to_qcolor(Colour c);
+QIcon load_icon(std::string_view resource);
+QPixmap load_picture(std::string_view resource);
+QString menu_text(const std::string& text);
+QString lines(std::string_view text); // "|" -> newline
+void wake_scheduler();                // make the event loop run ready threads soon
+bool scheduler_pending();             // a run of ready threads is queued
+void raise_window(QWidget* top);      // where the platform can stack windows
+
+// Message boxes that are showing, oldest first (the test driver reads and answers them).
+struct BoxRecord {
+    QPointer<QWidget> box;
+    runtime::ThreadId owner = 0;
+    std::string caption;
+    std::string text;
+    Icon icon = Icon::none;
+    Buttons choices = 0;
+    Buttons default_button = 0;
+    Buttons answer = 0;
+    bool answered = false;
+    std::vector<std::string> items; // pop-up menus: their items
+    bool is_popup = false;
+    int popup_answer = 0;
+};
+std::vector<BoxRecord*> open_boxes();
+void answer_box(BoxRecord& box, Buttons button);
+void answer_popup(BoxRecord& box, int item);
+
+} // namespace platform::ui::detail
+
+class QPrinter;
+namespace platform::ui::detail {
+// The help window, when it is showing, and the topic it shows.
+QWidget* help_widget();
+std::string help_topic_shown();
+} // namespace platform::ui::detail

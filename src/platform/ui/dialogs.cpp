@@ -1,0 +1,364 @@
+// Message boxes, pop-up menus and the printer set-up: shown without blocking the toolkit, the
+// asking thread alone waits, with its own windows disabled.
+
+#include "platform/ui/dialogs.h"
+
+#include "platform/runtime/runtime.h"
+#include "platform/ui/application.h"
+#include "platform/ui/detail/window_impl.h"
+#include "platform/ui/printer.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace detail {
+
+namespace {
+
+std::vector<BoxRecord*>& boxes() {
+    static std::vector<BoxRecord*> open;
+    return open;
+}
+
+// Registers a box while it is showing and disables the asking thread's windows.
+class BoxScope {
+public:
+    explicit BoxScope(BoxRecord& box)
+        : box_(box) {
+        boxes().push_back(&box_);
+        for (WindowImpl* w : windows_of(box_.owner)) {
+            w->set_blocked(true);
+            blocked_.push_back(w->handle);
+        }
+    }
+    ~BoxScope() {
+        std::erase(boxes(), &box_);
+        for (WindowHandle h : blocked_) {
+            if (WindowImpl* w = find_window(h)) {
+                w->set_blocked(false);
+            }
+        }
+        if (box_.box) {
+            box_.box->hide();
+            box_.box->deleteLater();
+        }
+    }
+    BoxScope(const BoxScope&) = delete;
+    BoxScope& operator=(const BoxScope&) = delete;
+
+private:
+    BoxRecord& box_;
+    std::vector<WindowHandle> blocked_;
+};
+
+constexpr Buttons order[] = {buttons::ok,    buttons::yes,    buttons::no,     buttons::abort,
+                             buttons::retry, buttons::ignore, buttons::cancel, buttons::help};
+
+QMessageBox::StandardButton standard(Buttons b) {
+    switch (b) {
+    case buttons::ok:
+        return QMessageBox::Ok;
+    case buttons::yes:
+        return QMessageBox::Yes;
+    case buttons::no:
+        return QMessageBox::No;
+    case buttons::abort:
+        return QMessageBox::Abort;
+    case buttons::retry:
+        return QMessageBox::Retry;
+    case buttons::ignore:
+        return QMessageBox::Ignore;
+    case buttons::cancel:
+        return QMessageBox::Cancel;
+    case buttons::help:
+        return QMessageBox::Help;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+QWidget* box_parent() {
+    WindowImpl* f = frame_window();
+    return f ? f->main.data() : nullptr;
+}
+
+} // namespace
+
+std::vector<BoxRecord*> open_boxes() {
+    return boxes();
+}
+
+void answer_box(BoxRecord& box, Buttons button) {
+    if (box.is_popup) {
+        return;
+    }
+    if (auto* mb = qobject_cast<QMessageBox*>(box.box)) {
+        for (QAbstractButton* b : mb->buttons()) {
+            if (b->property("hv_button").toUInt() == button) {
+                b->click();
+                return;
+            }
+        }
+        return;
+    }
+    if (auto* d = qobject_cast<QDialog*>(box.box)) {
+        if (button == buttons::ok) {
+            d->accept();
+        } else {
+            d->reject();
+        }
+    }
+}
+
+void answer_popup(BoxRecord& box, int item) {
+    auto* menu = qobject_cast<QMenu*>(box.box);
+    if (menu == nullptr) {
+        return;
+    }
+    if (item >= 1) {
+        for (QAction* a : menu->actions()) {
+            if (a->property("hv_item").toInt() == item && a->isEnabled()) {
+                a->trigger();
+                break;
+            }
+        }
+    }
+    menu->hide();
+}
+
+} // namespace detail
+
+std::string button_name(Buttons button) {
+    switch (button) {
+    case buttons::ok:
+        return "OK";
+    case buttons::yes:
+        return "Yes";
+    case buttons::no:
+        return "No";
+    case buttons::abort:
+        return "Abort";
+    case buttons::retry:
+        return "Retry";
+    case buttons::ignore:
+        return "Ignore";
+    case buttons::cancel:
+        return "Cancel";
+    case buttons::help:
+        return "Help";
+    default:
+        return "";
+    }
+}
+
+Buttons message(std::string_view text, std::string_view caption, Icon icon, Buttons choices,
+                Buttons default_button, std::string_view help_topic) {
+    ensure_application();
+    if ((choices & ~buttons::help) == 0) {
+        choices |= buttons::ok;
+    }
+    if ((default_button & choices) == 0 || (default_button & (default_button - 1)) != 0) {
+        default_button = 0;
+        for (Buttons b : detail::order) {
+            if (choices & b) {
+                default_button = b;
+                break;
+            }
+        }
+    }
+    if (runtime::current_thread() == runtime::root_thread) {
+        return default_button;
+    }
+    detail::BoxRecord record;
+    record.owner = runtime::current_thread();
+    record.caption = std::string(caption);
+    record.text = std::string(text);
+    record.icon = icon;
+    record.choices = choices;
+    record.default_button = default_button;
+
+    auto* box = new QMessageBox(detail::box_parent());
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    box->setText(detail::lines(text));
+    box->setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case Icon::none:
+        box->setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::exclamation:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case Icon::question:
+        box->setIcon(QMessageBox::Question);
+        break;
+    case Icon::stop:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    case Icon::information:
+        box->setIcon(QMessageBox::Information);
+        break;
+    }
+    Buttons escape = 0;
+    for (Buttons b : {buttons::cancel, buttons::no, buttons::ok}) {
+        if (escape == 0 && (choices & b)) {
+            escape = b;
+        }
+    }
+    for (Buttons b : detail::order) {
+        if ((choices & b) == 0) {
+            continue;
+        }
+        QPushButton* pb = box->addButton(detail::standard(b));
+        pb->setProperty("hv_button", b);
+        if (b == default_button) {
+            box->setDefaultButton(pb);
+        }
+        if (b == escape) {
+            box->setEscapeButton(pb);
+        }
+    }
+    record.box = box;
+    std::string topic(help_topic);
+    detail::BoxRecord* rec = &record;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [rec, box, topic](QAbstractButton* b) {
+        Buttons which = b->property("hv_button").toUInt();
+        if (which == buttons::help) {
+            show_help(topic);
+            QTimer::singleShot(0, box, [box] { box->show(); }); // the box stays
+            return;
+        }
+        if (!rec->answered) {
+            rec->answer = which;
+            rec->answered = true;
+            runtime::wake(rec->owner);
+            detail::wake_scheduler();
+        }
+    });
+    detail::BoxScope scope(record);
+    box->show();
+    detail::raise_window(box);
+    box->activateWindow();
+    runtime::wait_until([rec] { return rec->answered; });
+    return record.answer;
+}
+
+void stop(std::string_view text) {
+    if (message(text, "Stop", Icon::stop, buttons::abort | buttons::ignore, buttons::abort) ==
+        buttons::abort) {
+        runtime::halt(0);
+    }
+}
+
+QPrinter& shared_printer() {
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+bool printer_setup() {
+    ensure_application();
+    auto* dialog = new QPrintDialog(&shared_printer(), detail::box_parent());
+    dialog->setWindowTitle(QStringLiteral("Print Setup"));
+    dialog->setWindowModality(Qt::NonModal);
+    if (runtime::current_thread() == runtime::root_thread) {
+        // From a menu's own action: nobody waits, the dialog closes itself.
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return false;
+    }
+    detail::BoxRecord record;
+    record.owner = runtime::current_thread();
+    record.caption = "Print Setup";
+    record.choices = buttons::ok | buttons::cancel;
+    record.default_button = buttons::ok;
+    record.box = dialog;
+    detail::BoxRecord* rec = &record;
+    QObject::connect(dialog, &QDialog::finished, dialog, [rec](int result) {
+        if (!rec->answered) {
+            rec->answer = result == QDialog::Accepted ? buttons::ok : buttons::cancel;
+            rec->answered = true;
+            runtime::wake(rec->owner);
+            detail::wake_scheduler();
+        }
+    });
+    detail::BoxScope scope(record);
+    dialog->show();
+    runtime::wait_until([rec] { return rec->answered; });
+    return record.answer == buttons::ok;
+}
+
+int Window::popup(const std::vector<std::string>& items) {
+    if (runtime::current_thread() == runtime::root_thread || items.empty()) {
+        return 0;
+    }
+    detail::WindowImpl& w = impl();
+    detail::BoxRecord record;
+    record.owner = runtime::current_thread();
+    record.is_popup = true;
+    auto* menu = new QMenu(w.top.data());
+    int n = 0;
+    for (const std::string& text : items) {
+        if (text == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        ++n;
+        bool disabled = !text.empty() && text[0] == '~';
+        std::string shown = disabled ? text.substr(1) : text;
+        record.items.push_back(shown);
+        QAction* a = menu->addAction(QString::fromStdString(shown));
+        a->setEnabled(!disabled);
+        a->setProperty("hv_item", n);
+    }
+    record.box = menu;
+    detail::BoxRecord* rec = &record;
+    QObject::connect(menu, &QMenu::triggered, menu, [rec](QAction* a) {
+        if (!rec->answered) {
+            rec->popup_answer = a->property("hv_item").toInt();
+            rec->answered = true;
+            runtime::wake(rec->owner);
+            detail::wake_scheduler();
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [rec, menu] {
+        // The chosen action's signal comes after the hide: settle a dismissal a turn later.
+        QTimer::singleShot(0, menu, [rec] {
+            if (!rec->answered) {
+                rec->answered = true;
+                runtime::wake(rec->owner);
+                detail::wake_scheduler();
+            }
+        });
+    });
+    detail::BoxScope scope(record);
+    QPoint at(units_to_pixels_x(w.mouse.x()), units_to_pixels_y(w.mouse.y()));
+    QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
+    menu->popup(origin ? origin->mapToGlobal(at) : at);
+    runtime::wait_until([rec] { return rec->answered; });
+    return record.popup_answer;
+}
+
+bool start_program(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& working_folder) {
+    ensure_application();
+    if (program.empty()) {
+        return false;
+    }
+    QStringList args;
+    for (const auto& a : arguments) {
+        args << QString::fromStdString(a);
+    }
+    return QProcess::startDetached(QString::fromStdString(program), args,
+                                   QString::fromStdString(working_folder));
+}
+
+} // namespace platform::ui

@@ -1,0 +1,46 @@
+#pragma once
+// Events of windows and controls, in the order a person caused them.
+
+#include "platform/ui/keys.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::ui {
+
+enum class EventKind {
+    // Control events.
+    accepted,      // an entry left after its text changed, or Enter; a button pressed; a
+                   // menu item or toolbar button chosen; a check box, spin or drop list changed
+    rejected,      // what was typed cannot be read through the control's picture
+    selected,      // the control got the focus (a menu: it was opened)
+    new_selection, // a list's highlight moved, a sheet's tab changed, an entry's text changed
+    double_click,
+    mouse_down,
+    mouse_up,
+    // Window events.
+    open_window,  // the window was opened; the first event of its loop
+    close_window, // a close was asked (close box, the standard close, request_close)
+    timer,
+    alert_key,
+    gain_focus, // the window became the active window
+    lose_focus,
+    moved,
+    sized,
+    maximized,
+    iconized,
+    restored,
+    // Posted by program code for its own purposes.
+    user,
+};
+
+std::string_view event_name(EventKind kind);
+
+struct Event {
+    EventKind kind = EventKind::user;
+    int control = 0;       // 0 for window events
+    KeyCode key = 0;       // alert_key: the key that was pressed
+    std::int64_t data = 0; // user events: anything the poster wants to pass
+};
+
+} // namespace platform::ui

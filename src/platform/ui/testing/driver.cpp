@@ -1,0 +1,707 @@
+// The test driver: real widgets, real signals, no clock.
+
+#include "platform/ui/testing/driver.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/detail/window_impl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace platform::ui::testing {
+
+using detail::ControlImpl;
+using detail::WindowImpl;
+
+namespace {
+
+WindowImpl& window_or_throw(WindowHandle h) {
+    WindowImpl* w = detail::find_window(h);
+    if (w == nullptr || w->closed) {
+        throw std::runtime_error("the window is closed");
+    }
+    return *w;
+}
+
+ControlImpl& control_or_throw(WindowImpl& w, int id) {
+    ControlImpl* c = w.control(id);
+    if (c == nullptr) {
+        throw std::runtime_error("no control " + std::to_string(id) + " in \"" + w.desc.title +
+                                 "\"");
+    }
+    return *c;
+}
+
+void activate(WindowImpl& w) {
+    if (w.sub) {
+        if (WindowImpl* f = detail::frame_window()) {
+            f->main->activateWindow();
+            f->mdi->setActiveSubWindow(w.sub);
+        }
+    } else if (w.top) {
+        w.top->activateWindow();
+        detail::raise_window(w.top);
+    }
+    QApplication::processEvents();
+}
+
+QWidget* edit_widget(ControlImpl& c) {
+    if (auto* cb = qobject_cast<QComboBox*>(c.widget); cb && cb->lineEdit()) {
+        return cb->lineEdit();
+    }
+    return c.widget;
+}
+
+BoxInfo info(const detail::BoxRecord& r) {
+    BoxInfo b;
+    b.caption = r.caption;
+    b.text = detail::lines(r.text).toStdString();
+    b.icon = r.icon;
+    b.buttons = r.choices;
+    b.default_button = r.default_button;
+    b.thread = r.owner;
+    b.popup = r.is_popup;
+    b.items = r.items;
+    return b;
+}
+
+} // namespace
+
+// ---- Driver ------------------------------------------------------------------------------
+
+Driver::Driver() {
+    ensure_application();
+}
+
+Driver::~Driver() {
+    run();
+    runtime::cancel_all();
+    run();
+}
+
+runtime::ThreadId Driver::start(std::function<void()> procedure, std::size_t stack) {
+    runtime::ThreadId id = runtime::start(std::move(procedure), stack);
+    run();
+    return id;
+}
+
+void Driver::run() {
+    int quiet = 0;
+    for (int round = 0; round < 100000 && quiet < 3; ++round) {
+        bool work = detail::scheduler_pending();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        runtime::run_ready();
+        if (work || detail::scheduler_pending()) {
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+}
+
+void Driver::tick() {
+    for (WindowImpl* w : detail::all_windows()) {
+        if (w->opened && !w->closed && w->timer_hundredths > 0) {
+            w->tick();
+        }
+    }
+    run();
+}
+
+std::vector<std::string> Driver::titles() const {
+    std::vector<std::string> v;
+    for (WindowImpl* w : detail::all_windows()) {
+        if (w->opened && !w->closed && w->top) {
+            v.push_back(w->top->windowTitle().toStdString());
+        }
+    }
+    return v;
+}
+
+bool Driver::has_window(std::string_view title) const {
+    for (const auto& t : titles()) {
+        if (t == title) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowProbe Driver::window(std::string_view title) {
+    auto all = detail::all_windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        WindowImpl* w = *it;
+        if (w->opened && !w->closed && w->top && w->top->windowTitle().toStdString() == title) {
+            return WindowProbe(*this, w->handle);
+        }
+    }
+    std::string known;
+    for (const auto& t : titles()) {
+        known += " \"" + t + "\"";
+    }
+    throw std::runtime_error("no window \"" + std::string(title) + "\"; open:" + known);
+}
+
+std::optional<BoxInfo> Driver::box() const {
+    auto open = detail::open_boxes();
+    if (open.empty()) {
+        return std::nullopt;
+    }
+    return info(*open.back());
+}
+
+std::vector<BoxInfo> Driver::boxes() const {
+    std::vector<BoxInfo> v;
+    for (auto* r : detail::open_boxes()) {
+        v.push_back(info(*r));
+    }
+    return v;
+}
+
+void Driver::answer(Buttons button) {
+    auto open = detail::open_boxes();
+    if (open.empty()) {
+        throw std::runtime_error("no box is showing");
+    }
+    detail::answer_box(*open.back(), button);
+    run();
+}
+
+void Driver::answer(std::string_view caption, Buttons button) {
+    auto open = detail::open_boxes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if ((*it)->caption == caption) {
+            detail::answer_box(**it, button);
+            run();
+            return;
+        }
+    }
+    throw std::runtime_error("no box \"" + std::string(caption) + "\" is showing");
+}
+
+void Driver::choose(int item) {
+    auto open = detail::open_boxes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if ((*it)->is_popup) {
+            detail::answer_popup(**it, item);
+            run();
+            return;
+        }
+    }
+    throw std::runtime_error("no pop-up menu is showing");
+}
+
+bool Driver::help_showing() const {
+    return detail::help_widget() != nullptr;
+}
+std::string Driver::help_topic() const {
+    return detail::help_topic_shown();
+}
+
+std::string Driver::screenshot(std::string_view name) const {
+    QByteArray out = qgetenv("HALVORIN_TEST_OUTPUT");
+    QString folder =
+        out.isEmpty() ? QDir::tempPath() + "/halvorin-test-output" : QString::fromLocal8Bit(out);
+    QDir().mkpath(folder);
+    QString path =
+        folder + "/" + QString::fromUtf8(name.data(), static_cast<int>(name.size())) + ".png";
+    // Compose the visible top-level windows at their places, oldest at the bottom.
+    QList<QWidget*> tops;
+    QRect desk;
+    WindowImpl* frame = detail::frame_window();
+    if (frame && frame->main && frame->main->isVisible()) {
+        tops << frame->main;
+    }
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t->isVisible() && !tops.contains(t) && !t->windowFlags().testFlag(Qt::ToolTip)) {
+            tops << t;
+        }
+    }
+    for (QWidget* t : tops) {
+        desk |= t->frameGeometry();
+    }
+    if (desk.isEmpty()) {
+        return {};
+    }
+    QImage image(desk.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0x3a, 0x6e, 0xa5));
+    QPainter p(&image);
+    for (QWidget* t : tops) {
+        QPixmap shot = t->grab();
+        QPoint at = t->geometry().topLeft() - desk.topLeft();
+        // A simple title bar, as a window manager would draw one.
+        QRect bar(at.x(), at.y() - 22, shot.width(), 22);
+        if (bar.top() >= 0 || true) {
+            p.fillRect(bar, QColor(0x2b, 0x57, 0x97));
+            p.setPen(Qt::white);
+            QFont f = QApplication::font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       t->windowTitle());
+        }
+        p.drawPixmap(at, shot);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        p.drawRect(QRect(at - QPoint(1, 23), shot.size() + QSize(1, 23)));
+    }
+    p.end();
+    image.save(path);
+    return path.toStdString();
+}
+
+// ---- WindowProbe -------------------------------------------------------------------------
+
+bool WindowProbe::is_open() const {
+    WindowImpl* w = detail::find_window(handle_);
+    return w && w->opened && !w->closed;
+}
+
+std::string WindowProbe::title() const {
+    WindowImpl& w = window_or_throw(handle_);
+    return w.top ? w.top->windowTitle().toStdString() : w.desc.title;
+}
+
+runtime::ThreadId WindowProbe::thread() const {
+    return window_or_throw(handle_).owner;
+}
+
+bool WindowProbe::accepts_input() const {
+    return window_or_throw(handle_).blocked <= 0;
+}
+
+bool WindowProbe::is_active() const {
+    WindowImpl& w = window_or_throw(handle_);
+    if (w.sub) {
+        return active_child() == handle_;
+    }
+    return w.top && w.top->isActiveWindow();
+}
+
+int WindowProbe::find(std::string_view text) const {
+    WindowImpl& w = window_or_throw(handle_);
+    for (int id : w.order) {
+        const ControlImpl& c = w.controls.at(id);
+        std::string t = c.desc.kind == ControlKind::menu || c.desc.kind == ControlKind::menu_item
+                            ? c.menu_desc.text
+                            : c.desc.text;
+        if (t == text) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+std::string WindowProbe::text(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    return w.widget_text(control_or_throw(w, control));
+}
+
+double WindowProbe::value(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    control_or_throw(w, control);
+    // Read through a Window-less path: the widgets themselves.
+    ControlImpl& c = *w.control(control);
+    if (auto* b = qobject_cast<QAbstractButton*>(c.widget)) {
+        return b->isChecked() ? 1 : 0;
+    }
+    if (auto* t = qobject_cast<QTabWidget*>(c.widget)) {
+        return t->currentIndex() + 1;
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(c.widget)) {
+        return s->value();
+    }
+    if (auto* p = qobject_cast<QProgressBar*>(c.widget)) {
+        return p->value();
+    }
+    if (c.desc.kind == ControlKind::option) {
+        int n = 0;
+        for (int child : c.children) {
+            ++n;
+            if (auto* r = w.control(child);
+                r && r->widget && static_cast<QAbstractButton*>(r->widget.data())->isChecked()) {
+                return n;
+            }
+        }
+        return 0;
+    }
+    return selection(control);
+}
+
+bool WindowProbe::enabled(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    if (c.action) {
+        return c.action->isEnabled();
+    }
+    if (c.desc.kind == ControlKind::tab) {
+        return !c.disabled;
+    }
+    return c.widget && c.widget->isEnabledTo(w.top);
+}
+
+bool WindowProbe::hidden(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    if (c.action) {
+        return !c.action->isVisible();
+    }
+    return !w.effectively_visible(c);
+}
+
+bool WindowProbe::read_only(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    if (auto* le = qobject_cast<QLineEdit*>(c.widget)) {
+        return le->isReadOnly();
+    }
+    if (auto* te = qobject_cast<QPlainTextEdit*>(c.widget)) {
+        return te->isReadOnly();
+    }
+    return false;
+}
+
+std::vector<std::vector<std::string>> WindowProbe::rows(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    std::vector<std::vector<std::string>> v;
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+            std::vector<std::string> cells;
+            for (int k = 0; k < tree->columnCount(); ++k) {
+                cells.push_back(tree->topLevelItem(r)->text(k).toStdString());
+            }
+            v.push_back(cells);
+        }
+    } else if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
+        for (int r = 0; r < cb->model()->rowCount(); ++r) {
+            std::vector<std::string> cells;
+            for (int k = 0; k < cb->model()->columnCount(); ++k) {
+                cells.push_back(cb->model()->index(r, k).data().toString().toStdString());
+            }
+            v.push_back(cells);
+        }
+    }
+    return v;
+}
+
+std::vector<std::string> WindowProbe::row_icons(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    std::vector<std::string> v;
+    auto* tree = qobject_cast<QTreeWidget*>(c.widget);
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        bool has = tree && static_cast<int>(r) < tree->topLevelItemCount() &&
+                   !tree->topLevelItem(static_cast<int>(r))->icon(0).isNull();
+        v.push_back(has ? c.rows[r].icon : std::string());
+    }
+    return v;
+}
+
+std::vector<std::string> WindowProbe::headers(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    std::vector<std::string> v;
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        for (int k = 0; k < tree->columnCount(); ++k) {
+            v.push_back(tree->headerItem()->text(k).toStdString());
+        }
+    }
+    return v;
+}
+
+int WindowProbe::selection(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        return tree->currentItem() ? tree->indexOfTopLevelItem(tree->currentItem()) + 1 : 0;
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
+        return cb->currentIndex() + 1;
+    }
+    return 0;
+}
+
+int WindowProbe::focused() const {
+    WindowImpl& w = window_or_throw(handle_);
+    int id = 0;
+    QWidget* f = QApplication::focusWidget();
+    if (f && detail::window_of(f, &id) == &w) {
+        return id;
+    }
+    return 0;
+}
+
+std::string WindowProbe::tip(int control) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    if (c.action) {
+        return c.action->toolTip().toStdString();
+    }
+    return c.widget ? c.widget->toolTip().toStdString() : std::string();
+}
+
+std::string WindowProbe::status_text() const {
+    WindowImpl* f = detail::frame_window();
+    return f && f->status ? f->status->currentMessage().toStdString() : std::string();
+}
+
+std::vector<std::string> WindowProbe::drawn_texts() const {
+    WindowImpl& w = window_or_throw(handle_);
+    std::vector<std::string> v;
+    for (const auto& d : w.drawn) {
+        v.push_back(d.text.toStdString());
+    }
+    return v;
+}
+
+std::vector<std::string> WindowProbe::menu_items(int menu) const {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, menu);
+    std::vector<std::string> v;
+    if (c.menu) {
+        emit c.menu->aboutToShow();
+        for (QAction* a : c.menu->actions()) {
+            if (!a->isSeparator()) {
+                v.push_back(a->text().toStdString());
+            }
+        }
+    }
+    return v;
+}
+
+void WindowProbe::focus(int control) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    activate(w);
+    if (QWidget* e = edit_widget(c)) {
+        e->setFocus(Qt::TabFocusReason);
+    }
+    driver_->run();
+}
+
+void WindowProbe::type(int control, std::string_view text) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    activate(w);
+    QWidget* e = edit_widget(c);
+    QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    if (e) {
+        e->setFocus(Qt::TabFocusReason);
+    }
+    driver_->run();
+    if (auto* le = qobject_cast<QLineEdit*>(e)) {
+        le->selectAll();
+        QTest::keyClick(le, Qt::Key_Delete);
+        QTest::keyClicks(le, t);
+        // Leaving the control, as a Tab or a click elsewhere does.
+        emit le->editingFinished();
+    } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
+        te->selectAll();
+        QTest::keyClick(te, Qt::Key_Delete);
+        te->insertPlainText(t);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(te, &out);
+    } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
+        sp->selectAll();
+        QTest::keyClicks(sp, t);
+        sp->interpretText();
+    } else {
+        throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
+    }
+    driver_->run();
+}
+
+void WindowProbe::type_enter(int control, std::string_view text) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    activate(w);
+    QWidget* e = edit_widget(c);
+    auto* le = qobject_cast<QLineEdit*>(e);
+    if (le == nullptr) {
+        throw std::runtime_error("control " + std::to_string(control) + " is not an entry");
+    }
+    le->setFocus(Qt::TabFocusReason);
+    driver_->run();
+    le->selectAll();
+    QTest::keyClick(le, Qt::Key_Delete);
+    QTest::keyClicks(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    QTest::keyClick(le, Qt::Key_Return);
+    driver_->run();
+}
+
+void WindowProbe::press(int control) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    auto* b = qobject_cast<QAbstractButton*>(c.widget);
+    if (b == nullptr) {
+        throw std::runtime_error("control " + std::to_string(control) + " is not a button");
+    }
+    activate(w);
+    if (b->isEnabled() && b->isVisible()) {
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    driver_->run();
+}
+
+void WindowProbe::key(KeyCode key) {
+    WindowImpl& w = window_or_throw(handle_);
+    activate(w);
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || detail::window_of(target) != &w) {
+        target = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
+    }
+    Qt::KeyboardModifiers mods;
+    if (key & keys::shift) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (key & keys::ctrl) {
+        mods |= Qt::ControlModifier;
+    }
+    if (key & keys::alt) {
+        mods |= Qt::AltModifier;
+    }
+    auto k = static_cast<Qt::Key>(key & ~(keys::shift | keys::ctrl | keys::alt));
+    QTest::keyClick(target, k, mods);
+    driver_->run();
+}
+
+void WindowProbe::menu(int item) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, item);
+    if (c.action == nullptr) {
+        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+    }
+    activate(w);
+    // Opening the menus on the way, as a person does.
+    std::vector<QMenu*> path;
+    for (QObject* o = c.action->parent(); o; o = o->parent()) {
+        if (auto* m = qobject_cast<QMenu*>(o)) {
+            path.insert(path.begin(), m);
+        }
+    }
+    for (QMenu* m : path) {
+        emit m->aboutToShow();
+    }
+    driver_->run();
+    if (c.action->isEnabled() && c.action->isVisible()) {
+        c.action->trigger();
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        emit(*it)->aboutToHide();
+    }
+    driver_->run();
+}
+
+void WindowProbe::menu(std::string_view text) {
+    int id = find(text);
+    if (id == 0) {
+        throw std::runtime_error("no menu item \"" + std::string(text) + "\"");
+    }
+    menu(id);
+}
+
+void WindowProbe::toolbar(int button) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, button);
+    if (c.action && c.action->isEnabled()) {
+        c.action->trigger();
+    }
+    driver_->run();
+}
+
+void WindowProbe::pick(int control, int row) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    activate(w);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        tree->setFocus(Qt::MouseFocusReason);
+        driver_->run();
+        if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
+            QRect r = tree->visualItemRect(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+            if (tree->currentItem() != item) {
+                tree->setCurrentItem(item); // scrolled out of view
+            }
+        }
+    } else if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
+        cb->setFocus(Qt::MouseFocusReason);
+        driver_->run();
+        cb->setCurrentIndex(row - 1);
+        emit cb->activated(row - 1);
+    } else {
+        throw std::runtime_error("control " + std::to_string(control) + " has no rows");
+    }
+    driver_->run();
+}
+
+void WindowProbe::double_click(int control, int row) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    auto* tree = qobject_cast<QTreeWidget*>(c.widget);
+    if (tree == nullptr) {
+        throw std::runtime_error("control " + std::to_string(control) + " is not a list");
+    }
+    pick(control, row);
+    if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                           tree->visualItemRect(item).center());
+    }
+    driver_->run();
+}
+
+void WindowProbe::tab(int sheet, int tab_number) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, sheet);
+    auto* tabs = qobject_cast<QTabWidget*>(c.widget);
+    if (tabs == nullptr) {
+        throw std::runtime_error("control " + std::to_string(sheet) + " is not a sheet");
+    }
+    activate(w);
+    tabs->setCurrentIndex(tab_number - 1);
+    driver_->run();
+}
+
+void WindowProbe::click(int x, int y, bool right) {
+    WindowImpl& w = window_or_throw(handle_);
+    if (!w.surface) {
+        throw std::runtime_error("the window has no client area");
+    }
+    activate(w);
+    QPoint at(units_to_pixels_x(x), units_to_pixels_y(y));
+    QWidget* target = w.surface->childAt(at);
+    if (target == nullptr || target == w.overlay) {
+        target = w.surface;
+    }
+    QPoint local = target->mapFrom(w.surface, at);
+    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, {}, local);
+    driver_->run();
+}
+
+void WindowProbe::close() {
+    WindowImpl& w = window_or_throw(handle_);
+    if (w.top) {
+        w.top->close();
+    }
+    driver_->run();
+}
+
+} // namespace platform::ui::testing

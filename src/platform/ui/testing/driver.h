@@ -1,0 +1,132 @@
+#pragma once
+// The test driver: drives windows as an operator would, through the real widgets, on the
+// offscreen platform.
+//
+//   platform::ui::testing::Driver driver;
+//   driver.start([] { my_procedure(); });  // a program thread, as a menu starts one
+//   driver.run();                          // until every thread waits for something
+//   auto w = driver.window("Scheduler Setup File");
+//   w.type(3, "12/24/2026");               // types into control 3 and leaves it
+//   w.press(7);                            // clicks a button
+//   ASSERT_TRUE(driver.box());             // a message box is showing ...
+//   EXPECT_EQ(driver.box()->text, "Posting completed");
+//   driver.answer(platform::ui::buttons::ok); // ... answer it
+//   driver.screenshot("setup-form");       // $HALVORIN_TEST_OUTPUT/setup-form.png
+//
+// Every action runs the program threads until they all wait again, so a test reads the
+// result right after the action. Timers never fire by themselves during run(): tick()
+// delivers one timer event to each window that has a timer, so tests need no clock.
+// The driver owns no window: windows belong to the procedures that open them. When the
+// driver goes, threads still alive are ended (their waits throw ThreadCancelled).
+
+#include "platform/runtime/runtime.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui::testing {
+
+class Driver;
+
+// A message box, printer dialog or pop-up menu that is showing.
+struct BoxInfo {
+    std::string caption;
+    std::string text; // with "|" already turned into line breaks ("\n")
+    Icon icon = Icon::none;
+    Buttons buttons = 0;
+    Buttons default_button = 0;
+    runtime::ThreadId thread = 0; // the thread that waits for the answer
+    bool popup = false;           // a pop-up menu: see items, answer with choose()
+    std::vector<std::string> items;
+};
+
+// One open window, found by its title. Control numbers are the window's own.
+class WindowProbe {
+public:
+    WindowProbe(Driver& driver, WindowHandle handle)
+        : driver_(&driver)
+        , handle_(handle) {}
+
+    WindowHandle handle() const { return handle_; }
+    bool is_open() const;
+    std::string title() const;
+    runtime::ThreadId thread() const;
+    bool accepts_input() const; // false while its thread waits for a box or a newer window
+    bool is_active() const;     // the frame's active child, or the active top-level window
+
+    // What the controls show.
+    int find(std::string_view text) const; // control or menu item number by its text; 0
+    std::string text(int control) const;   // entries: the text typed or displayed
+    double value(int control) const;       // check 1/0, tab number, spin, progress, option
+    bool enabled(int control) const;
+    bool hidden(int control) const; // not shown (itself, its group or its tab hidden)
+    bool read_only(int control) const;
+    std::vector<std::vector<std::string>> rows(int control) const; // cells as shown
+    std::vector<std::string> row_icons(int control) const;
+    std::vector<std::string> headers(int control) const;
+    int selection(int control) const; // row from 1, 0 none
+    int focused() const;
+    std::string tip(int control) const;
+    std::string status_text() const;                     // the frame's status line
+    std::vector<std::string> drawn_texts() const;        // texts drawn on the window, in order
+    std::vector<std::string> menu_items(int menu) const; // texts of a menu's items as shown
+
+    // What an operator does. Each runs the program threads until they wait again.
+    void type(int control, std::string_view text);       // replace the text, then leave it
+    void type_enter(int control, std::string_view text); // replace the text, press Enter
+    void focus(int control);
+    void press(int control); // click a button, check box or radio
+    void key(KeyCode key);   // a key into the control with the focus
+    void menu(int item);     // open the item's menu and choose the item
+    void menu(std::string_view text);
+    void toolbar(int button);
+    void pick(int control, int row); // list: move the highlight; drop list: choose the row
+    void double_click(int control, int row);
+    void tab(int sheet, int tab_number);
+    void click(int x, int y, bool right = false); // press and release at a window position
+    void close();                                 // the close box
+
+private:
+    Driver* driver_;
+    WindowHandle handle_;
+};
+
+class Driver {
+public:
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    runtime::ThreadId start(std::function<void()> procedure, std::size_t stack = 0);
+    // Runs toolkit events and ready threads until nothing is left to do.
+    void run();
+    // One timer event to every window that has a timer, then run().
+    void tick();
+
+    std::vector<std::string> titles() const; // open windows, oldest first
+    bool has_window(std::string_view title) const;
+    WindowProbe window(std::string_view title); // the newest open window with this title;
+                                                // throws std::runtime_error when none
+
+    std::optional<BoxInfo> box() const; // the newest box showing
+    std::vector<BoxInfo> boxes() const; // oldest first
+    void answer(Buttons button);        // the newest box, then run()
+    void answer(std::string_view caption, Buttons button);
+    void choose(int item); // the newest pop-up menu: item number from 1; 0 dismisses it
+
+    bool help_showing() const;
+    std::string help_topic() const;
+
+    // Saves the screen as the operator would see it (the frame, its child windows and every
+    // dialog and box above it) to $HALVORIN_TEST_OUTPUT/<name>.png; returns the path.
+    std::string screenshot(std::string_view name) const;
+};
+
+} // namespace platform::ui::testing

@@ -1,0 +1,176 @@
+// Widgets the layer paints itself: surfaces, drawn text, pictures, the frame's background.
+
+#include "platform/ui/detail/widgets.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/detail/window_impl.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace platform::ui::detail {
+
+namespace {
+QString picture_path(const std::string& resource) {
+    QString name = QString::fromStdString(resource);
+    if (name.startsWith('~')) {
+        name.remove(0, 1);
+    }
+    name = name.toLower();
+    int dot = name.lastIndexOf('.');
+    if (dot > 0) {
+        name.truncate(dot);
+    }
+    for (const char* folder : {"pictures", "icons"}) {
+        QString path =
+            QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+        if (QFile::exists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+} // namespace
+
+void render_picture(QPainter& painter, const std::string& resource, const QRectF& target) {
+    QString path = picture_path(resource);
+    if (path.isEmpty()) {
+        return;
+    }
+    QSvgRenderer renderer(path);
+    QSizeF natural = renderer.defaultSize();
+    QRectF r = target;
+    if (natural.width() > 0 && natural.height() > 0) {
+        QSizeF fitted = natural.scaled(target.size(), Qt::KeepAspectRatio);
+        r = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    }
+    renderer.render(&painter, r);
+}
+
+Surface::Surface(const std::string& wallpaper, QWidget* parent)
+    : QWidget(parent) {
+    if (!wallpaper.empty()) {
+        QString path = picture_path(wallpaper);
+        if (!path.isEmpty()) {
+            QSvgRenderer renderer(path);
+            QSize size = renderer.defaultSize();
+            if (size.isEmpty()) {
+                size = QSize(64, 64);
+            }
+            wallpaper_ = QPixmap(size);
+            wallpaper_.fill(Qt::transparent);
+            QPainter p(&wallpaper_);
+            renderer.render(&p);
+        }
+    }
+}
+
+void Surface::paintEvent(QPaintEvent*) {
+    if (!wallpaper_.isNull()) {
+        QPainter p(this);
+        p.drawTiledPixmap(rect(), wallpaper_);
+    }
+}
+
+void Surface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QObject* child : children()) {
+        if (auto* o = dynamic_cast<Overlay*>(child)) {
+            o->setGeometry(rect());
+        }
+    }
+}
+
+Overlay::Overlay(WindowImpl* window, QWidget* surface)
+    : QWidget(surface)
+    , window_(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(surface->rect());
+}
+
+void Overlay::paintEvent(QPaintEvent*) {
+    if (window_->drawn.empty()) {
+        return;
+    }
+    QPainter p(this);
+    QColor back = parentWidget()->palette().color(QPalette::Window);
+    for (const DrawnText& d : window_->drawn) {
+        p.setFont(d.font);
+        QFontMetrics m(d.font);
+        QPoint at(units_to_pixels_x(d.x), units_to_pixels_y(d.y));
+        QRect box(at, QSize(m.horizontalAdvance(d.text) + 2, m.height()));
+        // Opaque, as window text is drawn: it stands out over what lies beneath.
+        p.fillRect(box, back);
+        p.setPen(d.colour);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, d.text);
+    }
+}
+
+ChoiceSpin::ChoiceSpin(std::vector<std::string> choices, QWidget* parent)
+    : QSpinBox(parent)
+    , choices_(std::move(choices)) {
+    setRange(0, std::max(0, static_cast<int>(choices_.size()) - 1));
+    setWrapping(false);
+}
+
+QString ChoiceSpin::textFromValue(int value) const {
+    if (value >= 0 && value < static_cast<int>(choices_.size())) {
+        return QString::fromStdString(choices_[value]);
+    }
+    return {};
+}
+
+int ChoiceSpin::valueFromText(const QString& text) const {
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        if (QString::fromStdString(choices_[i]).compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return value();
+}
+
+QValidator::State ChoiceSpin::validate(QString& text, int&) const {
+    for (const auto& c : choices_) {
+        QString choice = QString::fromStdString(c);
+        if (choice.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
+            return QValidator::Acceptable;
+        }
+        if (choice.startsWith(text.trimmed(), Qt::CaseInsensitive)) {
+            return QValidator::Intermediate;
+        }
+    }
+    return QValidator::Invalid;
+}
+
+PictureLabel::PictureLabel(const std::string& resource, QWidget* parent)
+    : QLabel(parent)
+    , resource_(resource) {}
+
+void PictureLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    render_picture(p, resource_, rect());
+}
+
+FrameArea::FrameArea(const std::string& background)
+    : background_(background) {
+    setBackground(QColor(0x80, 0x80, 0x80));
+}
+
+void FrameArea::paintEvent(QPaintEvent* event) {
+    QMdiArea::paintEvent(event);
+    if (background_.empty()) {
+        return;
+    }
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF area = viewport()->rect();
+    QSizeF size(std::min(area.width() * 0.6, 520.0), std::min(area.height() * 0.6, 300.0));
+    render_picture(p, background_,
+                   QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size));
+}
+
+} // namespace platform::ui::detail

@@ -1,0 +1,303 @@
+// Each kind of control bound to a variable: display, typing, accepting and rejecting.
+
+#include "platform/ui/application.h"
+#include "platform/ui/testing/driver.h"
+#include "support/ui_loop.h"
+
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+using halvorin::test::event_loop;
+using ui::testing::Driver;
+
+namespace {
+
+struct Record {
+    std::array<char, 20> name{};
+    std::array<char, 30> city{};
+    std::array<char, 10> secret{};
+    double count = 0;
+    std::string notes;
+    std::string flag = "N";
+    std::string day = "Tue";
+    std::string size = "M";
+    std::array<char, 25> person{};
+    std::array<char, 20> reason{};
+    double page = 1;
+    double done = 0;
+    Record() {
+        name.fill(' ');
+        city.fill(' ');
+        secret.fill(' ');
+        person.fill(' ');
+        reason.fill(' ');
+        std::memcpy(name.data(), "Smith", 5);
+    }
+};
+
+std::string trimmed(const char* data, std::size_t n) {
+    std::string s(data, n);
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
+    return s;
+}
+
+// Control numbers, depth first: 1 prompt, 2 name, 3 city (upper), 4 secret (password),
+// 5 count (@n5), 6 notes, 7 flag check, 8 option, 9-11 radios, 12 day spin, 13 sheet,
+// 14 tab "One", 15 person combo, 16 tab "Two", 17 reason drop list, 18 list, 19 progress,
+// 20 OK, 21 Cancel, 22 image, 23 group, 24 box, 25 line, 26 region.
+ui::WindowDesc form(Record& r) {
+    ui::WindowDesc d;
+    d.title = "Every Control";
+    d.kind = ui::WindowKind::dialog;
+    d.at = {0, 0, 300, 230};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.controls = {
+        ui::prompt("&Name:").at_(4, 6, 40, 10),
+        ui::entry("@s20").at_(50, 4, 80, 12).use_(ui::Variable::text(r.name)).hint_("The name"),
+        ui::entry("@s30").at_(140, 4, 80, 12).use_(ui::Variable::text(r.city)).upper_(),
+        ui::entry("@s10").at_(230, 4, 60, 12).use_(ui::Variable::text(r.secret)).password_(),
+        ui::entry("@n5")
+            .at_(50, 20, 40, 12)
+            .use_(ui::Variable::number(r.count))
+            .align_(ui::Align::right),
+        ui::text_box().at_(100, 20, 120, 30).use_(ui::Variable::text(r.notes)),
+        ui::check("Flag").at_(230, 20, 50, 12).use_(ui::Variable::text(r.flag)).values_("Y", "N"),
+        ui::option("Size",
+                   {ui::radio("Small", "S"), ui::radio("Medium", "M"), ui::radio("Large", "L")})
+            .at_(4, 52, 90, 50)
+            .use_(ui::Variable::text(r.size)),
+        ui::spin("@s3")
+            .at_(230, 36, 50, 12)
+            .use_(ui::Variable::text(r.day))
+            .choices_({"Mon", "Tue", "Wed"}),
+        ui::sheet({ui::tab("One", {ui::drop_combo("@s25", {ui::column("Last Name", 80, "@s25")})
+                                       .at_(110, 72, 90, 12)
+                                       .use_(ui::Variable::text(r.person))}),
+                   ui::tab("Two", {ui::drop_list({ui::column("Reason", 80, "@s20"),
+                                                  ui::column("Code", 20, "@n3")})
+                                       .at_(110, 72, 90, 12)
+                                       .use_(ui::Variable::text(r.reason))})})
+            .at_(100, 54, 120, 40)
+            .use_(ui::Variable::number(r.page)),
+        ui::list({ui::column("Name", 60, "@s20"), ui::column("Password", 40, "@s10").masked_(),
+                  ui::column("Count", 30, "@n5").align_(ui::Align::right, ui::Align::right)})
+            .at_(4, 110, 200, 60)
+            .icons_(),
+        ui::progress().at_(4, 176, 200, 8).use_(ui::Variable::number(r.done)),
+        ui::button("&OK").at_(210, 200, 40, 14).default_(),
+        ui::button("&Cancel").at_(254, 200, 40, 14),
+        ui::image("hvlogo2.bmp").at_(210, 110, 80, 40),
+        ui::group("Group", {}).at_(210, 155, 80, 40),
+        ui::box().at_(4, 190, 60, 10),
+        ui::line().at_(4, 205, 200, 0),
+        ui::region().at_(70, 188, 40, 10),
+    };
+    return d;
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    Driver driver;
+    Record record;
+    std::vector<std::string> log;
+    bool finished = false;
+
+    void SetUp() override {
+        driver.start([this] {
+            ui::Window w(form(record));
+            w.open();
+            w.set_rows(18, {{{std::string("Adams"), std::string("pw1"), 3.0}, "MARK.ICO"},
+                            {{std::string("Brown"), std::string("secret"), 12.0}, ""}});
+            w.set_rows(
+                17, {{{std::string("Checkup"), 1.0}, ""}, {{std::string("Follow-up"), 2.0}, ""}});
+            w.set_rows(15, {{{std::string("Jones")}, ""}, {{std::string("Miller")}, ""}});
+            event_loop(w, log);
+            finished = true;
+        });
+    }
+};
+
+TEST_F(ControlsTest, DisplayShowsTheVariablesThroughTheirPictures) {
+    auto w = driver.window("Every Control");
+    EXPECT_EQ(w.text(2), "Smith");
+    EXPECT_EQ(w.text(5), "0");
+    EXPECT_EQ(w.value(7), 0); // "N"
+    EXPECT_EQ(w.value(8), 2); // "M": the second radio
+    EXPECT_EQ(w.text(12), "Tue");
+    EXPECT_EQ(w.value(13), 1);
+    EXPECT_FALSE(w.hidden(15));
+    EXPECT_TRUE(w.hidden(17)); // on the tab not shown
+    EXPECT_EQ(w.rows(18), (std::vector<std::vector<std::string>>{{"Adams", "***", "3"},
+                                                                 {"Brown", "******", "12"}}));
+    EXPECT_EQ(w.row_icons(18), (std::vector<std::string>{"MARK.ICO", ""}));
+    EXPECT_EQ(w.headers(18), (std::vector<std::string>{"Name", "Password", "Count"}));
+    EXPECT_EQ(w.rows(17)[1], (std::vector<std::string>{"Follow-up", "2"}));
+    // The first control takes the focus as the window opens.
+    EXPECT_EQ(log, (std::vector<std::string>{"OpenWindow", "Selected 2"}));
+}
+
+TEST_F(ControlsTest, TypedTextIsReadIntoTheVariableWhenTheEntryIsAccepted) {
+    auto w = driver.window("Every Control");
+    w.type(2, "Johnson");
+    EXPECT_EQ(trimmed(record.name.data(), 20), "Johnson");
+    EXPECT_EQ(record.name[19], ' '); // still blank-padded
+    w.type(3, "boston");
+    EXPECT_EQ(w.text(3), "BOSTON");
+    EXPECT_EQ(trimmed(record.city.data(), 30), "BOSTON");
+    w.type(4, "abc");
+    EXPECT_EQ(trimmed(record.secret.data(), 10), "abc");
+    w.type(5, "42");
+    EXPECT_EQ(record.count, 42);
+    w.type(6, "line one\nline two");
+    EXPECT_EQ(record.notes, "line one\nline two");
+    EXPECT_EQ(log, (std::vector<std::string>{"OpenWindow", "Selected 2", "Accepted 2", "Selected 3",
+                                             "Accepted 3", "Selected 4", "Accepted 4", "Selected 5",
+                                             "Accepted 5", "Selected 6", "Accepted 6"}));
+}
+
+TEST_F(ControlsTest, TextThePictureCannotReadIsRejectedAndTheVariableKept) {
+    auto w = driver.window("Every Control");
+    w.type(5, "7");
+    w.type(5, "12x");
+    EXPECT_EQ(record.count, 7);
+    EXPECT_EQ(log.back(), "Rejected 5");
+    EXPECT_EQ(w.text(5), "12x"); // left for the operator to correct
+}
+
+TEST_F(ControlsTest, LeavingAnUnchangedEntryAcceptsNothingButEnterDoes) {
+    auto w = driver.window("Every Control");
+    w.focus(5);
+    w.focus(2);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"OpenWindow", "Selected 2", "Selected 5", "Selected 2"}));
+    w.type_enter(2, "Smith");
+    // Enter accepts the entry and then presses the default button.
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Accepted 2", "Accepted 20"}));
+}
+
+TEST_F(ControlsTest, ChecksRadiosSpinsAndDropListsStoreTheirValues) {
+    auto w = driver.window("Every Control");
+    w.press(7);
+    EXPECT_EQ(record.flag, "Y");
+    w.press(7);
+    EXPECT_EQ(record.flag, "N");
+    w.press(11);
+    EXPECT_EQ(record.size, "L");
+    EXPECT_EQ(w.value(8), 3);
+    EXPECT_EQ(w.value(10), 0);
+    w.type(12, "Wed");
+    EXPECT_EQ(record.day, "Wed");
+    w.pick(15, 2);
+    EXPECT_EQ(trimmed(record.person.data(), 25), "Miller");
+    w.type(15, "Nobody");
+    EXPECT_EQ(trimmed(record.person.data(), 25), "Nobody");
+    w.tab(13, 2);
+    EXPECT_EQ(record.page, 1); // a sheet's variable follows only when it is accepted
+    EXPECT_TRUE(w.hidden(15));
+    EXPECT_FALSE(w.hidden(17));
+    w.pick(17, 2);
+    EXPECT_EQ(trimmed(record.reason.data(), 20), "Follow-up");
+    EXPECT_NE(std::find(log.begin(), log.end(), "NewSelection 13"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Accepted 8"), log.end());
+}
+
+TEST_F(ControlsTest, ButtonsGetSelectedBeforeAccepted) {
+    auto w = driver.window("Every Control");
+    w.press(21);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"OpenWindow", "Selected 2", "Selected 21", "Accepted 21"}));
+}
+
+TEST_F(ControlsTest, ListsReportTheirHighlightAndDoubleClicks) {
+    auto w = driver.window("Every Control");
+    w.pick(18, 2);
+    EXPECT_EQ(w.selection(18), 2);
+    EXPECT_EQ(log.back(), "NewSelection 18");
+    w.double_click(18, 1);
+    EXPECT_EQ(w.selection(18), 1);
+    EXPECT_EQ(log.back(), "DoubleClick 18");
+}
+
+TEST_F(ControlsTest, RegionsReportMouseEventsAndTheWindowRemembersWhere) {
+    auto w = driver.window("Every Control");
+    w.click(80, 192);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"MouseDown 26", "MouseUp 26"}));
+}
+
+TEST_F(ControlsTest, TheCloseBoxAsksTheProcedure) {
+    auto w = driver.window("Every Control");
+    w.close();
+    EXPECT_EQ(log.back(), "CloseWindow");
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(driver.has_window("Every Control"));
+}
+
+TEST(WindowProperties, ProgramCodeSetsAndReadsControlProperties) {
+    Driver driver;
+    Record record;
+    std::vector<std::string> seen;
+    driver.start([&] {
+        ui::Window w(form(record));
+        w.open();
+        w.disable(20);
+        w.hide(21);
+        w.set_text(1, "&Surname:");
+        std::memcpy(record.name.data(), "Taylor", 6);
+        record.count = 5;
+        w.display();
+        w.set_value(19, 40);
+        w.draw_text(100, 180, "Please Wait...");
+        w.draw_text(100, 190, "Second");
+        w.erase(90, 185, 50, 10);
+        w.set_colour(2, ui::Colour{128, 0, 0});
+        w.set_tip(2, "first|second");
+        w.alert(ui::keys::page_down);
+        w.alert(ui::keys::ctrl + ui::keys::page_up);
+        w.select(5);
+        while (auto e = w.next_event()) {
+            seen.push_back(halvorin::test::describe(*e));
+            if (e->kind == ui::EventKind::alert_key) {
+                seen.push_back(std::to_string(e->key));
+            }
+            if (e->kind == ui::EventKind::close_window) {
+                break;
+            }
+        }
+    });
+    auto w = driver.window("Every Control");
+    EXPECT_FALSE(w.enabled(20));
+    EXPECT_TRUE(w.hidden(21));
+    EXPECT_EQ(w.text(1), "&Surname:");
+    EXPECT_EQ(w.value(19), 40);
+    EXPECT_EQ(w.text(2), "Taylor");
+    EXPECT_EQ(w.text(5), "5");
+    EXPECT_EQ(w.drawn_texts(), (std::vector<std::string>{"Please Wait..."}));
+    EXPECT_EQ(w.tip(2), "first\nsecond");
+    EXPECT_EQ(w.focused(), 5);
+    w.key(ui::keys::page_down);
+    w.key(ui::keys::ctrl + ui::keys::page_up);
+    w.key(ui::keys::escape);
+    EXPECT_EQ(seen, (std::vector<std::string>{"OpenWindow", "Selected 5", "AlertKey 5",
+                                              std::to_string(ui::keys::page_down), "AlertKey 5",
+                                              std::to_string(ui::keys::ctrl + ui::keys::page_up),
+                                              "CloseWindow"}));
+}
+
+TEST(DialogUnits, OneConversionBothWays) {
+    ui::ensure_application();
+    for (int u : {0, 4, 8, 100, 331}) {
+        EXPECT_NEAR(ui::pixels_to_units_x(ui::units_to_pixels_x(u)), u, 1);
+        EXPECT_NEAR(ui::pixels_to_units_y(ui::units_to_pixels_y(u)), u, 1);
+    }
+    // A dialog unit is a fraction of a character: a window of 185 units holds about 46 chars.
+    EXPECT_GT(ui::units_to_pixels_x(185), 185);
+    EXPECT_LT(ui::units_to_pixels_x(185), 2 * 185);
+}
+
+} // namespace
