@@ -1328,10 +1328,7 @@ Status File::get(int key) {
         sql += (i ? " AND " : "") + k.columns[i] + " = ?" + std::to_string(i + 1);
     if (!k.where.empty())
         sql += " AND " + k.where;
-    sql += " ORDER BY ";
-    for (const std::string& c : k.columns)
-        sql += c + ", ";
-    sql += "\"_pos\" LIMIT 1";
+    sql += " ORDER BY \"_pos\" LIMIT 1";
     const void* rec = record();
     std::vector<Bind> binds;
     for (int f : k.fields)
