@@ -88,16 +88,40 @@ std::string number_to_text(std::int64_t value) {
 }
 
 std::string number_to_text(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || value == 0)
         return "0";
-    if (value == 0)
-        return "0";
-    char buffer[512];
+    // The shortest digits that read back as the value, then written out without exponent, so
+    // that 9e35 gives a 9 and 35 zeros rather than the binary value's exact expansion.
+    char buffer[64];
     const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     if (written.ec != std::errc{})
         return "0";
-    return std::string(buffer, written.ptr);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(0, e))
+        if (is_digit(c))
+            digits += c;
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    // `digits` is d.ddd times 10^exponent: the point stands after exponent + 1 digits.
+    const int point = exponent + 1;
+    std::string result = value < 0 ? "-" : "";
+    if (point <= 0) {
+        result += "0.";
+        result.append(static_cast<std::size_t>(-point), '0');
+        result += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        result += digits;
+        result.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        result += digits.substr(0, static_cast<std::size_t>(point));
+        result += '.';
+        result += digits.substr(static_cast<std::size_t>(point));
+    }
+    return result;
 }
 
 double text_to_real(std::string_view text) {

@@ -725,7 +725,8 @@ Outcome<std::string> Picture::deformat_text(std::string_view typed) const {
         const Outcome<double> value = deformat(typed);
         if (!value)
             return Outcome<std::string>::failure(value.error());
-        if (kind_ == PictureKind::number && places_ > 0)
+        // Serials and standard times are small integers; a number may have any size.
+        if (kind_ == PictureKind::number)
             return Outcome<std::string>::success(number_to_text(value.value()));
         return Outcome<std::string>::success(
             number_to_text(static_cast<std::int64_t>(value.value())));

@@ -237,7 +237,9 @@ TEST_F(Deformat, NumberPictureOnATextOfDigits) {
     EXPECT_EQ(p.deformat_text("").value(), "");
     EXPECT_FALSE(p.deformat_text("abc").ok());
     EXPECT_FALSE(p.deformat_text("123456789012345").ok()); // fifteen places do not fit
-    EXPECT_FALSE(picture("@n6").deformat("-5").ok());      // no sign without the minus
+    // Wider than 64 bits: kept as a number, not squeezed into an integer.
+    EXPECT_EQ(picture("@n40").deformat_text("9e35").value(), "9" + std::string(35, '0'));
+    EXPECT_FALSE(picture("@n6").deformat("-5").ok()); // no sign without the minus
     EXPECT_EQ(picture("@n6.2").deformat("1.005").value(), 1.01);
     EXPECT_EQ(picture("@n6.2").deformat_text("2.5").value(), "2.5");
     EXPECT_EQ(picture("@n6").deformat("2.5").value(), 3);

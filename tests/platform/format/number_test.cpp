@@ -19,6 +19,11 @@ TEST(NumberToText, LeftAlignedDigits) {
     EXPECT_EQ(number_to_text(72687.0), "72687");
     EXPECT_EQ(number_to_text(-0.25), "-0.25");
     EXPECT_EQ(number_to_text(1e20), "100000000000000000000");
+    EXPECT_EQ(number_to_text(9e35), "9" + std::string(35, '0'));
+    EXPECT_EQ(number_to_text(1.005), "1.005");
+    EXPECT_EQ(number_to_text(0.001), "0.001");
+    EXPECT_EQ(number_to_text(-123.25), "-123.25");
+    EXPECT_EQ(number_to_text(5e-324).substr(0, 6), "0.0000");
     EXPECT_EQ(number_to_text(std::nan("")), "0");
     EXPECT_EQ(number_to_text(-0.0), "0");
 }
