@@ -74,12 +74,18 @@ std::optional<FieldRange> field_range(const Expression& filter, std::string_view
     if (p.root < 0 || !ref)
         return std::nullopt;
 
+    // "(own conditions) AND (query)" nests one chain in another: take them all.
     std::vector<int> conjuncts;
-    const Node& root = p.nodes[static_cast<std::size_t>(p.root)];
-    if (root.op == Op::And)
-        conjuncts = root.args;
-    else
-        conjuncts.push_back(p.root);
+    std::vector<int> pending{p.root};
+    while (!pending.empty()) {
+        const int index = pending.back();
+        pending.pop_back();
+        const Node& n = p.nodes[static_cast<std::size_t>(index)];
+        if (n.op == Op::And)
+            pending.insert(pending.end(), n.args.rbegin(), n.args.rend());
+        else
+            conjuncts.push_back(index);
+    }
 
     // The field's own kind decides with the other side how the comparison runs.
     const Value sample = names.value(ref->id);

@@ -342,6 +342,13 @@ TEST(FieldRange, FindsTheBoundsOfTheAndChain) {
     EXPECT_FALSE(text->numeric);
     EXPECT_EQ(text->lower->value.raw_text(), "Dr. Smith");
 
+    // A query's condition joined to a browse's own filter.
+    auto joined = range("(dat:lastname = '' and dat:date = > today()) AND "
+                        "(UPPER(Dat:ResourceName) = 'X' and (dat:date < 90000))");
+    ASSERT_TRUE(joined && joined->lower && joined->upper);
+    EXPECT_EQ(joined->lower->value.as_number(), today);
+    EXPECT_EQ(joined->upper->value.as_number(), 90000);
+
     auto contradiction = range("dat:date = 5 and dat:date = 6");
     ASSERT_TRUE(contradiction);
     EXPECT_TRUE(contradiction->empty);
