@@ -356,9 +356,8 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
             if (!accepts(record) || !in_order_key(record))
                 return true;
             if (!grouped) {
-                Row r = make_row(record, position);
-                if (beyond_anchor(r))
-                    rows.push_back(std::move(r));
+                // The engine starts past the anchor itself.
+                rows.push_back(make_row(record, position));
                 return rows.size() < n;
             }
             auto key = file_.key_values(plan.key, record);
