@@ -5,13 +5,12 @@
 
 #include "platform/db/file.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
 
@@ -55,19 +54,37 @@ struct Slot {
 
 #define S(name, member) string_field("DAT:" name, &Slot::member)
 const Layout& layout() {
-    static const Layout l = make_layout<Slot>(
-        "DAT", {S("RESOURCENAME", resourcename), S("DATE", date),
-                time_field("DAT:TIME", &Slot::time), S("DAY", day), S("FIRSTNAME", firstname),
-                S("COMPANYNAME", companyname), S("FAXNUMBER", faxnumber), S("TITLE", title),
-                S("MIDDLEINIT", middleinit), S("LASTNAME", lastname),
-                time_field("DAT:DURATION", &Slot::duration), S("ACCTNUM", acctnum),
-                S("REASON", reason), S("IDNUM", idnum), S("ADDRESS1", address1),
-                S("ADDRESS2", address2), S("CITY", city), S("STATE", state),
-                S("ZIPCODE", zipcode), S("SALUTATION", salutation), S("DAYPHONE", dayphone),
-                S("EVEPHONE", evephone), date_field("DAT:LASTDATE", &Slot::lastdate),
-                S("RESOURCEUSED", resourceused), S("SSNUM", ssnum), S("KEPTAPPT", keptappt),
-                S("SETUPRECNUMBER", setuprecnumber), S("HOLDNUMBER", holdnumber),
-                S("OPID", opid), S("BOOKED", booked), S("HOLIDAY", holiday)});
+    static const Layout l = make_layout<Slot>("DAT", {S("RESOURCENAME", resourcename),
+                                                      S("DATE", date),
+                                                      time_field("DAT:TIME", &Slot::time),
+                                                      S("DAY", day),
+                                                      S("FIRSTNAME", firstname),
+                                                      S("COMPANYNAME", companyname),
+                                                      S("FAXNUMBER", faxnumber),
+                                                      S("TITLE", title),
+                                                      S("MIDDLEINIT", middleinit),
+                                                      S("LASTNAME", lastname),
+                                                      time_field("DAT:DURATION", &Slot::duration),
+                                                      S("ACCTNUM", acctnum),
+                                                      S("REASON", reason),
+                                                      S("IDNUM", idnum),
+                                                      S("ADDRESS1", address1),
+                                                      S("ADDRESS2", address2),
+                                                      S("CITY", city),
+                                                      S("STATE", state),
+                                                      S("ZIPCODE", zipcode),
+                                                      S("SALUTATION", salutation),
+                                                      S("DAYPHONE", dayphone),
+                                                      S("EVEPHONE", evephone),
+                                                      date_field("DAT:LASTDATE", &Slot::lastdate),
+                                                      S("RESOURCEUSED", resourceused),
+                                                      S("SSNUM", ssnum),
+                                                      S("KEPTAPPT", keptappt),
+                                                      S("SETUPRECNUMBER", setuprecnumber),
+                                                      S("HOLDNUMBER", holdnumber),
+                                                      S("OPID", opid),
+                                                      S("BOOKED", booked),
+                                                      S("HOLIDAY", holiday)});
     return l;
 }
 #undef S
@@ -108,12 +125,18 @@ FileDefinition definition(const std::string& path) {
     def.disk_name = path;
     def.layout = &layout();
     def.keys = {
-        {"DAT:OPENDATES", {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"}, true,
+        {"DAT:OPENDATES",
+         {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"},
+         true,
          "Dat:OpenDates"},
-        {"DAT:RESOURCES", {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY"}, false,
+        {"DAT:RESOURCES",
+         {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY"},
+         false,
          "Dat:Resources"},
         {"DAT:RECNUMBER", {"DAT:SETUPRECNUMBER"}, false, "Dat:recnumber"},
-        {"DAT:PEOPLE", {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"}, false,
+        {"DAT:PEOPLE",
+         {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"},
+         false,
          "who had appointments"},
     };
     return def;
@@ -165,9 +188,9 @@ double run_plain(const std::string& path, long n) {
     std::string insert = "INSERT INTO DAT VALUES (NULL";
     for (const Field& f : l.fields()) {
         bool text = f.type == FieldType::String;
-        create += ", " + std::string(Layout::bare_name(f.name)) +
-                  (text ? " TEXT NOT NULL DEFAULT '' COLLATE NOCASE"
-                        : " INTEGER NOT NULL DEFAULT 0");
+        create +=
+            ", " + std::string(Layout::bare_name(f.name)) +
+            (text ? " TEXT NOT NULL DEFAULT '' COLLATE NOCASE" : " INTEGER NOT NULL DEFAULT 0");
         insert += ", ?";
     }
     create += ")";

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -341,7 +342,10 @@ struct File::Impl {
     }
 
     // Retries `attempt` while another process holds the lock, pausing this thread (other
-    // threads run meanwhile) until the lock recovery time has passed.
+    // threads run meanwhile) until the lock recovery time has passed. Inside an open
+    // transaction the wait does not give the lock up: another thread would otherwise run its
+    // statements inside this transaction. Such waits are short (a commit waiting for other
+    // processes' readers, which never keep a statement open).
     template <class F>
     int retry(F&& attempt) {
         auto deadline = Clock::now() + recover;
@@ -350,7 +354,10 @@ struct File::Impl {
             int rc = attempt();
             if (!is_busy(rc) || Clock::now() >= deadline)
                 return rc;
-            runtime::pause_for(delay);
+            if (in_transaction())
+                std::this_thread::sleep_for(delay);
+            else
+                runtime::pause_for(delay);
             delay = std::min(delay * 2, std::chrono::milliseconds(100));
         }
     }
@@ -637,7 +644,8 @@ Status File::Impl::connect(bool create_new, bool check_keys) {
     if (create_new && !file_exists(path)) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return fail(code_of_errno(errno), {}, std::strerror(errno));
+            return fail(errno == ENOENT ? ErrorCode::PathNotFound : code_of_errno(errno), {},
+                        std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
     }
@@ -1708,6 +1716,13 @@ Status Transaction::begin(std::vector<File*> files) {
     };
     if (active())
         return fail(ErrorCode::TransactionError, nullptr, "already active");
+    if (files.empty())
+        return fail(ErrorCode::TransactionError, nullptr, "no files");
+    std::vector<File*> unique;
+    for (File* f : files)
+        if (f && std::find(unique.begin(), unique.end(), f) == unique.end())
+            unique.push_back(f);
+    files = std::move(unique);
     if (files.empty())
         return fail(ErrorCode::TransactionError, nullptr, "no files");
     // A keyed file carries the transaction: plain files attach to it with an empty key.

@@ -1,8 +1,7 @@
 #include "platform/db/csv.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -17,9 +16,9 @@ struct Rec {
 };
 
 const Layout& rec_layout() {
-    static const Layout l = make_layout<Rec>(
-        "R", {string_field("R:A", &Rec::a), string_field("R:B", &Rec::b),
-              string_field("R:C", &Rec::c), long_field("R:N", &Rec::n)});
+    static const Layout l =
+        make_layout<Rec>("R", {string_field("R:A", &Rec::a), string_field("R:B", &Rec::b),
+                               string_field("R:C", &Rec::c), long_field("R:N", &Rec::n)});
     return l;
 }
 
@@ -85,16 +84,16 @@ TEST(DbCsv, ReadsTheAwkwardCases) {
     };
     const Case cases[] = {
         {"\"a\",\"b\",\"c\",1\r\n", {{"a", "b", "c", 1}}},
-        {"a,b,c,2\n", {{"a", "b", "c", 2}}},                           // LF line ends
-        {" \t\"x,y\",  z\r\n", {{"x,y", "z", "", 0}}},                 // blanks before a field
+        {"a,b,c,2\n", {{"a", "b", "c", 2}}},           // LF line ends
+        {" \t\"x,y\",  z\r\n", {{"x,y", "z", "", 0}}}, // blanks before a field
         {"\"he said \"\"hi\"\"\",b\r\n", {{"he said \"hi\"", "b", "", 0}}},
-        {"\"abc\"junk,def\r\n", {{"abc", "def", "", 0}}},              // text after the quote
-        {"a,toolongvalue,c\r\n", {{"a", "toolo", "c", 0}}},            // cut to the width
-        {"a,,c\r\n", {{"a", "", "c", 0}}},                            // empty field
-        {"a\r\n", {{"a", "", "", 0}}},                                 // missing fields
+        {"\"abc\"junk,def\r\n", {{"abc", "def", "", 0}}},   // text after the quote
+        {"a,toolongvalue,c\r\n", {{"a", "toolo", "c", 0}}}, // cut to the width
+        {"a,,c\r\n", {{"a", "", "c", 0}}},                  // empty field
+        {"a\r\n", {{"a", "", "", 0}}},                      // missing fields
         {"\"two\r\nlines\",b\r\nnext\r\n", {{"two\r\nlines", "b", "", 0}, {"next", "", "", 0}}},
         {"\"never closed,x\r\nmore", {{"never closed,x\r\nmore", "", "", 0}}},
-        {"a,b,c,4,e,f,g\r\n", {{"a", "b", "c", 4}}},                   // extra fields ignored
+        {"a,b,c,4,e,f,g\r\n", {{"a", "b", "c", 4}}}, // extra fields ignored
         {"a\r\n\r\nb", {{"a", "", "", 0}, {"", "", "", 0}, {"b", "", "", 0}}}, // empty line
         {"x,y,z, 00123\r\nx,y,z,12AB\r\nx,y,z,-5\r\n",
          {{"x", "y", "z", 123}, {"x", "y", "z", 12}, {"x", "y", "z", -5}}},

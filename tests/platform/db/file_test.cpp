@@ -1,12 +1,11 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -296,9 +295,10 @@ TEST_F(DbFile, ScanRangesAnchorsAndCounts) {
     page.order = dbtest::OpenDates;
     page.backward = true;
     page.limit = 2;
-    page.from = Anchor{{std::string("72689"), std::int64_t{200}, std::string("Mon"),
-                        std::string("room9")},
-                       8, false};
+    page.from =
+        Anchor{{std::string("72689"), std::int64_t{200}, std::string("Mon"), std::string("room9")},
+               8,
+               false};
     EXPECT_EQ(scan_names(page), (std::vector<std::string>{"Room9", "Room8"}));
     std::vector<std::int64_t> positions;
     file->scan(page, [&](const void*, std::int64_t p) {
@@ -471,8 +471,8 @@ TEST(DbCsvFile, WritesAndReadsTheTextFile) {
         char name[10];
         std::int32_t id;
     };
-    Layout layout = make_layout<Row>("ADT", {string_field("ADT:NAME", &Row::name),
-                                             long_field("ADT:IDNUM", &Row::id)});
+    Layout layout = make_layout<Row>(
+        "ADT", {string_field("ADT:NAME", &Row::name), long_field("ADT:IDNUM", &Row::id)});
     FileDefinition def;
     def.driver = Driver::CommaSeparated;
     def.disk_name = tmp.file("appts.csv");

@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

@@ -3,13 +3,11 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 #include <vector>
 
 namespace {
@@ -27,7 +25,9 @@ int in_child(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int code(Status s) { return static_cast<int>(s.code); }
+int code(Status s) {
+    return static_cast<int>(s.code);
+}
 constexpr int denied = static_cast<int>(ErrorCode::AccessDenied);
 
 class DbProcess : public ::testing::Test {
@@ -203,6 +203,51 @@ TEST_F(DbProcess, LockWaitRetriesUntilTheOtherCommits) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(f.records(), 3);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+}
+
+TEST_F(DbProcess, ALockWaitGivesTheOtherThreadsTheirTurn) {
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        File g(dbtest::slot_definition(path));
+        Transaction tx;
+        if (!g.open() || !tx.begin({&g}))
+            ::_exit(90);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+            ::_exit(91);
+        ::_exit(tx.commit() ? 0 : 92);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.send("Recover=60"));
+    bool added = false;
+    platform::runtime::start([&] {
+        EXPECT_TRUE(f.open());
+        dbtest::fill(f, "Waiting", "72690", 1);
+        added = f.add().ok();
+    });
+    platform::runtime::run_ready();
+    // The thread waits for the other process and this one goes on meanwhile.
+    EXPECT_FALSE(added);
+    EXPECT_EQ(f.records(), 1);
+    c = 'g';
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    while (!added && platform::runtime::live_threads() > 0) {
+        platform::runtime::run_ready();
+        ::usleep(1000);
+    }
+    EXPECT_TRUE(added);
+    EXPECT_EQ(f.records(), 2);
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         ::close(fd);
 }

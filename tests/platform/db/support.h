@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,8 +30,7 @@ inline const platform::db::Layout& slot_layout() {
     static const Layout layout = make_layout<Slot>(
         "DAT", {string_field("DAT:RESOURCENAME", &Slot::resource),
                 string_field("DAT:DATE", &Slot::date), time_field("DAT:TIME", &Slot::time),
-                string_field("DAT:DAY", &Slot::day),
-                string_field("DAT:LASTNAME", &Slot::lastname),
+                string_field("DAT:DAY", &Slot::day), string_field("DAT:LASTNAME", &Slot::lastname),
                 string_field("DAT:FIRSTNAME", &Slot::firstname),
                 date_field("DAT:LASTDATE", &Slot::lastdate),
                 byte_field("DAT:NUMBER", &Slot::number), memo_field("DAT:MEMO", &Slot::memo)});
@@ -46,10 +45,14 @@ inline platform::db::FileDefinition slot_definition(const std::string& path) {
     def.display_name = "dates.tps";
     def.layout = &slot_layout();
     def.keys = {
-        {"DAT:OPENDATES", {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"}, true,
+        {"DAT:OPENDATES",
+         {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"},
+         true,
          "Dat:OpenDates"},
         {"DAT:RESOURCES", {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME"}, false, "Dat:Resources"},
-        {"DAT:PEOPLE", {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"}, false,
+        {"DAT:PEOPLE",
+         {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"},
+         false,
          "who had appointments"},
     };
     return def;
