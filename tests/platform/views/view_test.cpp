@@ -194,6 +194,9 @@ TEST_F(SlotFile, OpenSlotsFromTodayInDateOrderPageAlikeBothWays) {
     fresh.set_filter("(dat:lastname = '' and dat:date = > today())");
     EXPECT_EQ(positions(fresh.first(5)), std::vector<std::int64_t>(want.begin(), want.begin() + 5));
     EXPECT_LE(fresh.records_read(), 10u);
+    // From a row's position: that row, then on.
+    EXPECT_EQ(positions(fresh.from_position(want[3], 2)),
+              std::vector<std::int64_t>(want.begin() + 3, want.begin() + 5));
 }
 
 TEST_F(SlotFile, OneDayInResourceOrderReadsThatDayOnly) {
@@ -320,6 +323,8 @@ TEST_F(SlotFile, RecordOrderWithAFilter) {
     const auto want = expected(v, by_position);
     EXPECT_EQ(want.size(), 16u);
     expect_paging(v, want, 3);
+    EXPECT_EQ(positions(v.from_position(want[5], 3)),
+              std::vector<std::int64_t>(want.begin() + 5, want.begin() + 8));
     View day = view(db::physical_order);
     day.bind(&globals);
     ASSERT_TRUE(day.set_filter("dat:date = FltDates").ok);
