@@ -86,6 +86,22 @@ QMessageBox::StandardButton standard(Buttons b) {
     }
 }
 
+// Without a frame, a box stands over the asking thread's newest window.
+void place_over_thread(QWidget* box, runtime::ThreadId owner) {
+    if (box->parentWidget() != nullptr) {
+        return;
+    }
+    auto windows = windows_of(owner);
+    if (windows.empty() || !windows.back()->top) {
+        return;
+    }
+    QWidget* top = windows.back()->top;
+    QRect r =
+        top->isWindow() ? top->geometry() : QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    QSize s = box->sizeHint();
+    box->move(r.center() - QPoint(s.width() / 2, s.height() / 2));
+}
+
 QWidget* box_parent() {
     WindowImpl* f = frame_window();
     return f ? f->main.data() : nullptr;
@@ -245,6 +261,7 @@ Buttons message(std::string_view text, std::string_view caption, Icon icon, Butt
         }
     });
     detail::BoxScope scope(record);
+    detail::place_over_thread(box, record.owner);
     box->show();
     detail::raise_window(box);
     box->activateWindow();

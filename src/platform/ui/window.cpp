@@ -1160,8 +1160,8 @@ Window::Window(const WindowDesc& description)
         main->setCentralWidget(area);
         w.menubar = main->menuBar();
         w.status = main->statusBar();
-        main->setFont(w.font);
-        main->menuBar()->setFont(QApplication::font());
+        // The frame's own font is for its own texts (the toolbar prompts); child windows and
+        // menus keep theirs.
         if (client.width() > 0 && client.height() > 0) {
             main->resize(client);
         } else {
@@ -1286,6 +1286,7 @@ Window::Window(const WindowDesc& description)
             vl->setSpacing(0);
             for (int id : description.toolbar.prompts) {
                 auto* l = new QLabel(box);
+                l->setFont(w.font);
                 l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 l->setProperty("hv_control", id);
                 vl->addWidget(l);
@@ -1296,6 +1297,21 @@ Window::Window(const WindowDesc& description)
                 w.order.push_back(id);
             }
             bar->addWidget(box);
+        }
+    }
+    // A prompt's access key moves to the control after it.
+    for (std::size_t i = 0; i < w.order.size(); ++i) {
+        detail::ControlImpl& c = w.controls[w.order[i]];
+        if (c.desc.kind != ControlKind::prompt || !c.widget) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < w.order.size(); ++j) {
+            detail::ControlImpl& next = w.controls[w.order[j]];
+            if (next.widget && next.widget->focusPolicy() != Qt::NoFocus &&
+                next.desc.kind != ControlKind::tab) {
+                static_cast<QLabel*>(c.widget.data())->setBuddy(next.widget);
+                break;
+            }
         }
     }
     w.apply_visibility();
@@ -1871,7 +1887,9 @@ void Window::set_value(int control, double value) {
 
 void Window::set_rows(int control, std::vector<ListRow> rows) {
     auto* c = impl_->control(control);
-    if (c == nullptr || !c->widget) {
+    if (c == nullptr || !c->widget ||
+        (c->desc.kind != ControlKind::list && c->desc.kind != ControlKind::drop_list &&
+         c->desc.kind != ControlKind::drop_combo)) {
         return;
     }
     c->rows = std::move(rows);

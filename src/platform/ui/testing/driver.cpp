@@ -237,7 +237,7 @@ std::string Driver::screenshot(std::string_view name) const {
         }
     }
     for (QWidget* t : tops) {
-        desk |= t->frameGeometry();
+        desk |= t->frameGeometry().adjusted(-1, -23, 1, 1); // with the title bar drawn below
     }
     if (desk.isEmpty()) {
         return {};
@@ -250,7 +250,7 @@ std::string Driver::screenshot(std::string_view name) const {
         QPoint at = t->geometry().topLeft() - desk.topLeft();
         // A simple title bar, as a window manager would draw one.
         QRect bar(at.x(), at.y() - 22, shot.width(), 22);
-        if (bar.top() >= 0 || true) {
+        {
             p.fillRect(bar, QColor(0x2b, 0x57, 0x97));
             p.setPen(Qt::white);
             QFont f = QApplication::font();

@@ -1,0 +1,220 @@
+// The multi-document frame: menus, keys, status help, the Window menu, the toolbar handed on
+// to the active child's thread, and how it all looks.
+
+#include "platform/ui/testing/driver.h"
+#include "support/ui_loop.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+using halvorin::test::event_loop;
+using ui::testing::Driver;
+
+namespace {
+
+constexpr int first_page = 2005;
+constexpr int date_prompt = 2013;
+constexpr int time_prompt = 2014;
+
+ui::WindowDesc frame_desc() {
+    ui::WindowDesc d;
+    d.title = "Halvorin";
+    d.kind = ui::WindowKind::frame;
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("Times New Roman", 8);
+    d.background = "hvlogo2.bmp";
+    d.at = {0, 0, 620, 400};
+    d.timer = 100;
+    d.menus = {
+        ui::menu("&File",
+                 {ui::item("&Print Setup ...", ui::StandardAction::print_setup, "Setup printer"),
+                  ui::separator(),
+                  ui::item("E&xit", ui::StandardAction::close_window, "Exit this application")}),
+        ui::menu(
+            "&Edit",
+            {ui::item("Cu&t", ui::StandardAction::cut, "Remove item to Windows Clipboard"),
+             ui::item("&Copy", ui::StandardAction::copy, "Copy item to Windows Clipboard"),
+             ui::item("&Paste", ui::StandardAction::paste, "Paste contents of Windows Clipboard")}),
+        ui::menu(
+            "&Scheduler",
+            {ui::item("Open Dates and Times\tF5 Key", "Find Open Dates & Times", ui::keys::f(5)),
+             ui::item("Open Dates By Resources\tF6 Key", "View Resources by Dates and Times",
+                      ui::keys::f(6))},
+            "Start Scheduling From HERE"),
+        ui::menu("&Administration", {ui::item("Go To Admin Menu")},
+                 "Go to program administration menu"),
+        [] {
+            auto m = ui::menu(
+                "&Window",
+                {ui::item("T&ile", ui::StandardAction::tile, "Make all open windows visible"),
+                 ui::item("&Cascade", ui::StandardAction::cascade, "Stack all open windows"),
+                 ui::item("&Arrange Icons", ui::StandardAction::arrange_icons,
+                          "Align all window icons")},
+                "Create and Arrange windows");
+            m.window_list = true;
+            return m;
+        }(),
+        ui::menu("&Help", {ui::item("&Contents", ui::StandardAction::help_contents,
+                                    "View the contents of the help file"),
+                           ui::item("&About", "About Halvorin")}),
+    };
+    const char* icons[] = {"VCRFIRST.ICO", "VCRPRIOR.ICO", "VCRUP.ICO", "FIND.ICO",   "VCRDOWN.ICO",
+                           "VCRNEXT.ICO",  "VCRLAST.ICO",  "MARK.ICO",  "INSERT.ICO", "EDIT.ICO",
+                           "DELETE.ICO",   "DITTO.ICO",    "HELP.ICO"};
+    int ids[] = {2005, 2007, 2009, 2010, 2008, 2006, 2004, 2003, 2000, 2001, 2002, 2011, 2012};
+    for (int i = 0; i < 13; ++i) {
+        d.toolbar.buttons.push_back({ids[i], icons[i], "Tip " + std::to_string(ids[i])});
+    }
+    d.toolbar.prompts = {date_prompt, time_prompt};
+    return d;
+}
+
+ui::WindowDesc child_desc(std::string title) {
+    ui::WindowDesc d;
+    d.title = std::move(title);
+    d.kind = ui::WindowKind::child;
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.at = {10, 10, 260, 120};
+    d.resizable = true;
+    d.min_width = 260;
+    d.min_height = 120;
+    d.controls = {
+        ui::prompt("&Date:").at_(6, 8, 30, 10),
+        ui::entry("@s10").at_(40, 6, 60, 12).hint_("Enter date and press tab key."),
+        ui::sheet({ui::tab("Open Dates", {ui::list({ui::column("Date", 50), ui::column("Time", 40),
+                                                    ui::column("Resource", 90)})
+                                              .at_(10, 40, 236, 56)})})
+            .at_(4, 24, 250, 76),
+        ui::button("&Schedule").at_(150, 102, 50, 14).default_(),
+        ui::button("&Close").at_(204, 102, 50, 14),
+    };
+    return d;
+}
+
+// The frame procedure: hands toolbar buttons on to the active child's thread.
+struct Frame {
+    std::vector<std::string> log;
+    int clock = 0;
+    void run() {
+        ui::Window w(frame_desc());
+        w.open();
+        event_loop(w, log, [&](const ui::Event& e) {
+            if (e.kind == ui::EventKind::accepted && e.control >= 2000 && e.control <= 2012) {
+                ui::post(ui::active_child(), e);
+            }
+            if (e.kind == ui::EventKind::timer) {
+                ++clock;
+                w.set_text(date_prompt, "Friday, December 18, 2026");
+                w.set_text(time_prompt, " 9:30AM");
+            }
+            if (e.kind == ui::EventKind::selected && e.control == w.find("&Administration")) {
+                w.disable(w.find("Go To Admin Menu"));
+            }
+            return true;
+        });
+    }
+};
+
+void child(std::string title, std::vector<std::string>& log, bool ask_on_schedule = false) {
+    ui::Window w(child_desc(title));
+    w.open();
+    w.set_rows(
+        5, {{{std::string("12/18/2026"), std::string(" 9:00AM"), std::string("Dr. Ames")}, ""},
+            {{std::string("12/18/2026"), std::string(" 9:30AM"), std::string("Dr. Ames")}, ""}});
+    event_loop(w, log, [&](const ui::Event& e) {
+        if (ask_on_schedule && e.kind == ui::EventKind::accepted && e.control == 6) {
+            ui::message("An incorrect password was entered.|Please exit Halvorin and try again.",
+                        "Access Denied", ui::Icon::exclamation);
+        }
+        return true;
+    });
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    Driver driver;
+    Frame frame;
+    void SetUp() override {
+        driver.start([this] { frame.run(); });
+    }
+};
+
+TEST_F(FrameTest, MenusCarryAccessKeysShortcutTextsAndStatusHelp) {
+    auto f = driver.window("Halvorin");
+    int f5 = f.find("Open Dates and Times\tF5 Key");
+    ASSERT_LT(f5, 0); // menu items have negative numbers
+    EXPECT_EQ(f.find("&File"), -1);
+    EXPECT_EQ(f.menu_items(f.find("&Scheduler")),
+              (std::vector<std::string>{"Open Dates and Times\tF5 Key",
+                                        "Open Dates By Resources\tF6 Key"}));
+    f.key(ui::keys::f(5));
+    EXPECT_EQ(frame.log.back(), "Accepted " + std::to_string(f5));
+    f.menu("Open Dates By Resources\tF6 Key");
+    EXPECT_EQ(frame.log.back(),
+              "Accepted " + std::to_string(f.find("Open Dates By Resources\tF6 Key")));
+    // Opening a menu is an event of the menu: here it disables an item.
+    f.menu("Go To Admin Menu");
+    EXPECT_FALSE(f.enabled(f.find("Go To Admin Menu")));
+}
+
+TEST_F(FrameTest, ToolbarButtonsGoToTheThreadOfTheActiveChild) {
+    std::vector<std::string> log_a, log_b;
+    driver.start([&] { child("Child A", log_a); });
+    driver.start([&] { child("Child B", log_b); });
+    auto b = driver.window("Child B");
+    EXPECT_TRUE(b.is_active());
+    auto f = driver.window("Halvorin");
+    f.toolbar(first_page);
+    EXPECT_EQ(log_b.back(), "Accepted 2005");
+    EXPECT_EQ(std::count(log_a.begin(), log_a.end(), "Accepted 2005"), 0);
+    driver.window("Child A").focus(2);
+    f.toolbar(first_page);
+    EXPECT_EQ(log_a.back(), "Accepted 2005");
+    EXPECT_EQ(f.tip(first_page), "Tip 2005");
+    EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
+}
+
+TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {
+    std::vector<std::string> log_a, log_b;
+    driver.start([&] { child("Child A", log_a); });
+    driver.start([&] { child("Child B", log_b); });
+    auto f = driver.window("Halvorin");
+    auto items = f.menu_items(f.find("&Window"));
+    EXPECT_EQ(items, (std::vector<std::string>{"T&ile", "&Cascade", "&Arrange Icons", "&1 Child A",
+                                               "&2 Child B"}));
+    f.menu("T&ile");
+    f.menu("&Cascade");
+    f.menu("&Arrange Icons");
+    EXPECT_TRUE(driver.has_window("Child A"));
+}
+
+TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
+    std::vector<std::string> log_a;
+    driver.start([&] { child("Child A", log_a, true); });
+    driver.window("Child A").press(6);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Access Denied");
+    driver.tick();
+    EXPECT_EQ(frame.clock, 1);
+    auto f = driver.window("Halvorin");
+    EXPECT_EQ(f.text(date_prompt), "Friday, December 18, 2026");
+    EXPECT_TRUE(f.accepts_input());
+    EXPECT_FALSE(driver.window("Child A").accepts_input());
+    std::string shot = driver.screenshot("frame-child-box");
+    QImage image(QString::fromStdString(shot));
+    EXPECT_GT(image.width(), 600);
+    driver.answer(ui::buttons::ok);
+    EXPECT_TRUE(driver.window("Child A").accepts_input());
+}
+
+TEST_F(FrameTest, ExitClosesTheFrame) {
+    auto f = driver.window("Halvorin");
+    f.menu("E&xit");
+    EXPECT_EQ(frame.log.back(), "CloseWindow");
+    EXPECT_FALSE(driver.has_window("Halvorin"));
+}
+
+} // namespace
