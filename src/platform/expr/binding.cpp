@@ -1,30 +1,11 @@
 #include "platform/expr/binding.h"
 
-#include <chrono>
-#include <ctime>
+#include "platform/format/clock.h"
 
 namespace platform::expr {
 
-namespace {
-// Day serial of 1 January 1970 (4 is 1 January 1801).
-constexpr std::int64_t serial_of_1970 = 61730;
-} // namespace
-
 std::int32_t clock_today() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // Days from the civil date (proleptic Gregorian), so that the local date counts, not UTC.
-    std::int64_t y = local.tm_year + 1900;
-    unsigned m = static_cast<unsigned>(local.tm_mon + 1);
-    unsigned d = static_cast<unsigned>(local.tm_mday);
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days = era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-    return static_cast<std::int32_t>(days + serial_of_1970);
+    return platform::format::today();
 }
 
 std::int32_t Binding::today() const {

@@ -32,7 +32,7 @@ public:
     virtual std::int32_t today() const;
 };
 
-// Today's day serial from the machine's clock, local time.
+// Today's day serial from the program's clock (platform::format::today()).
 std::int32_t clock_today();
 
 // Upper-case copy, ASCII letters only (as the keys compare).

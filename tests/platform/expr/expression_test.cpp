@@ -364,3 +364,20 @@ TEST(FieldRange, FindsTheBoundsOfTheAndChain) {
 }
 
 } // namespace
+
+#include "platform/format/clock.h"
+
+namespace {
+
+TEST(Today, ReadsTheProgramClockUnlessBoundOtherwise) {
+    platform::format::set_fixed_clock(72687, 1); // 1 January 2000
+    NameTable names;
+    auto r = compile("today() = 72687", names);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.expression().matches(names));
+    names.set_today([] { return 80000; });
+    EXPECT_FALSE(r.expression().matches(names));
+    platform::format::use_system_clock();
+}
+
+} // namespace
