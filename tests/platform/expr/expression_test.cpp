@@ -1,4 +1,5 @@
 #include "platform/expr/expression.h"
+#include "platform/format/clock.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -364,8 +365,6 @@ TEST(FieldRange, FindsTheBoundsOfTheAndChain) {
 }
 
 } // namespace
-
-#include "platform/format/clock.h"
 
 namespace {
 
