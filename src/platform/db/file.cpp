@@ -601,6 +601,10 @@ int File::key_index(std::string_view key_name) const {
     return -1;
 }
 
+const std::vector<int>& File::key_fields(int index) const {
+    return impl_->keys.at(static_cast<std::size_t>(index)).fields;
+}
+
 void File::set_owner(std::string password) {
     impl_->def.owner = std::move(password);
 }
@@ -1305,6 +1309,11 @@ Status File::previous() {
 }
 
 bool File::eof() {
+    // A test, not a statement: the thread's last error stays as it was.
+    struct Keep {
+        LastError saved = last_error();
+        ~Keep() { runtime::local<LastError>() = saved; }
+    } keep;
     Impl& d = *impl_;
     if (!d.require_open(false))
         return true;

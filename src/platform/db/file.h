@@ -125,6 +125,8 @@ public:
     int key_count() const;
     const Key& key(int index) const;
     int key_index(std::string_view key_name) const; // ignoring case; -1 when none
+    // The layout's field indices of a key's components, in order.
+    const std::vector<int>& key_fields(int index) const;
 
     // Sets the owner password for the next open or create (from the installation's
     // settings, never from code). An indexed file only.
@@ -223,7 +225,7 @@ public:
     // The key's component values of a record, as scan's anchors and bounds take them.
     std::vector<Value> key_values(int key, const void* record) const;
 
-    struct Impl;
+    struct Impl; // the implementation's own
 
 private:
     void check_record_size(std::size_t size) const;

@@ -91,6 +91,8 @@ TEST_F(DbFile, GetThatFindsNothingLeavesTheBuffer) {
     EXPECT_EQ(std::memcmp(&before, &rec(), sizeof(Slot)), 0);
     EXPECT_EQ(last_error().text(), "Record Not Found");
     EXPECT_EQ(last_error().file, "dates.tps");
+    file->eof(); // a test, not a statement
+    EXPECT_EQ(last_error().code, ErrorCode::RecordNotFound);
     EXPECT_EQ(file->get_at(99).code, ErrorCode::RecordNotFound);
     EXPECT_EQ(std::memcmp(&before, &rec(), sizeof(Slot)), 0);
     // The next statement clears the error.
@@ -198,6 +200,20 @@ TEST_F(DbFile, BuildThatMeetsADuplicateLeavesKeysAndRecordsAsBefore) {
     File old(loose);
     ASSERT_TRUE(old.open()) << last_error().text(); // its keys are intact
     EXPECT_EQ(old.records(), 2);
+}
+
+TEST_F(DbFile, AKeyMissingFromTheFileIsBuiltAndTheOpenRepeated) {
+    add("Room", "72687", 1, "Smith");
+    file.reset();
+    FileDefinition more = dbtest::slot_definition(path);
+    more.keys.push_back({"DAT:FIRST", {"DAT:FIRSTNAME"}, false, "first"});
+    File f(more);
+    EXPECT_EQ(f.open().code, ErrorCode::InvalidKeyFile);
+    EXPECT_EQ(last_error().text(), "Invalid Key File");
+    ASSERT_TRUE(f.build_keys());
+    ASSERT_TRUE(f.open()) << last_error().text();
+    EXPECT_EQ(f.key_fields(3), std::vector<int>{f.layout().find("DAT:FIRSTNAME")});
+    EXPECT_EQ(f.records(), 1);
 }
 
 TEST_F(DbFile, OpenRefusals) {
