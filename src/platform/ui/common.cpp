@@ -1,5 +1,6 @@
 // Values, descriptions' shorthands, fonts, icons, dialog units and the built-in pictures.
 
+#include "platform/format/picture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/detail/window_impl.h"
 #include "platform/ui/picture.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace platform::ui {
@@ -286,69 +288,56 @@ int picture_width(std::string_view picture) {
 
 namespace {
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') {
-        s.pop_back();
-    }
-    return s;
-}
-
-class BuiltInCodec final : public PictureCodec {
+class LibraryCodec final : public PictureCodec {
 public:
     std::string format(std::string_view picture, const Value& value) const override {
-        char k = picture.size() > 1 ? static_cast<char>(std::tolower(picture[1])) : 's';
-        if (k == 'n') {
-            return value_text(Value(value_number(value)));
+        const format::Picture* p = parsed(picture);
+        if (p == nullptr) {
+            return value_text(value);
         }
-        std::string s = rtrim(value_text(value));
-        int w = picture_width(picture);
-        if (k == 's' && w > 0 && static_cast<int>(s.size()) > w) {
-            s.resize(w);
+        if (const auto* s = std::get_if<std::string>(&value)) {
+            return p->format_text(*s);
         }
-        return s;
+        return p->format(std::get<double>(value));
     }
-    std::optional<Value> deformat(std::string_view picture, std::string_view text) const override {
-        char k = picture.size() > 1 ? static_cast<char>(std::tolower(picture[1])) : 's';
-        std::string s(text);
-        if (k == 'n') {
-            std::string t;
-            for (char c : s) {
-                if (c != ',' && c != ' ') {
-                    t += c;
-                }
-            }
-            if (t.empty()) {
-                return Value(0.0);
-            }
-            double d = 0;
-            const char* first = t.data();
-            auto r = std::from_chars(first, t.data() + t.size(), d);
-            if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
-                return std::nullopt;
-            }
-            bool may_sign = picture.find('-') != std::string_view::npos;
-            if (d < 0 && !may_sign) {
-                return std::nullopt;
-            }
-            return Value(d);
+    std::optional<Value> deformat(std::string_view picture, std::string_view text,
+                                  Variable::Kind target) const override {
+        const format::Picture* p = parsed(picture);
+        if (p == nullptr) {
+            return Value(std::string(text));
         }
-        int w = picture_width(picture);
-        if (k == 's' && w > 0 && static_cast<int>(s.size()) > w) {
-            s.resize(w);
+        if (target == Variable::Kind::number) {
+            auto v = p->deformat(text);
+            return v ? std::optional<Value>(Value(v.value())) : std::nullopt;
         }
-        return Value(s);
+        auto v = p->deformat_text(text);
+        return v ? std::optional<Value>(Value(v.value())) : std::nullopt;
     }
+
+private:
+    // Descriptions use a few dozen pictures; each is parsed once.
+    const format::Picture* parsed(std::string_view picture) const {
+        std::string key(picture);
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            auto p = format::Picture::parse(picture);
+            it = cache_.emplace(key, p ? std::optional<format::Picture>(p.value()) : std::nullopt)
+                     .first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+    mutable std::map<std::string, std::optional<format::Picture>> cache_;
 };
 
 std::shared_ptr<const PictureCodec>& codec_slot() {
-    static std::shared_ptr<const PictureCodec> codec = std::make_shared<BuiltInCodec>();
+    static std::shared_ptr<const PictureCodec> codec = std::make_shared<LibraryCodec>();
     return codec;
 }
 
 } // namespace
 
 void set_picture_codec(std::shared_ptr<const PictureCodec> codec) {
-    codec_slot() = codec ? std::move(codec) : std::make_shared<BuiltInCodec>();
+    codec_slot() = codec ? std::move(codec) : std::make_shared<LibraryCodec>();
 }
 
 const PictureCodec& picture_codec() {

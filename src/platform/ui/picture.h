@@ -1,7 +1,6 @@
 #pragma once
-// How controls turn values into text and typed text back into values. The program installs
-// the picture library's codec at start; the built-in one knows only @S and @N, which is
-// enough for windows that show plain text and counts.
+// How controls turn values into text and typed text back into values: through the picture
+// library (platform/format) unless a test or tool installs a codec of its own.
 
 #include "platform/ui/description.h"
 
@@ -16,12 +15,13 @@ class PictureCodec {
 public:
     virtual ~PictureCodec() = default;
     virtual std::string format(std::string_view picture, const Value& value) const = 0;
-    // Nothing when the text cannot be read through the picture.
-    virtual std::optional<Value> deformat(std::string_view picture,
-                                          std::string_view text) const = 0;
+    // Nothing when the text cannot be read through the picture. `target` is the kind of
+    // the variable the value goes to (a date picture on a text field gives its digits).
+    virtual std::optional<Value> deformat(std::string_view picture, std::string_view text,
+                                          Variable::Kind target) const = 0;
 };
 
-// Replaces the codec every window uses (null: the built-in one).
+// Replaces the codec every window uses (null: the picture library's).
 void set_picture_codec(std::shared_ptr<const PictureCodec> codec);
 const PictureCodec& picture_codec();
 

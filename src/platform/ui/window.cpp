@@ -99,8 +99,20 @@ QString capitalise_words(const QString& s) {
     return r;
 }
 
+bool numeric_picture(std::string_view picture) {
+    return picture.size() > 1 && picture[0] == '@' && (picture[1] == 'n' || picture[1] == 'N');
+}
+
+std::string ltrim(std::string s) {
+    s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+    return s;
+}
+
 std::string format_cell(const ColumnDesc& col, const Value& v) {
-    std::string s = picture_codec().format(col.picture.empty() ? "@s255" : col.picture, v);
+    std::string s = rtrim(picture_codec().format(col.picture, v));
+    if (numeric_picture(col.picture)) {
+        s = ltrim(s); // the column's alignment places numbers
+    }
     if (col.masked) {
         s = std::string(rtrim(s).size(), '*');
     }
@@ -377,8 +389,12 @@ void WindowImpl::push(ControlImpl& c) {
     }
     ++updating;
     Value v = c.desc.use.get();
-    const std::string picture = c.desc.picture.empty() ? "@s255" : c.desc.picture;
-    QString text = QString::fromStdString(rtrim(picture_codec().format(picture, v)));
+    const std::string picture = c.desc.picture;
+    std::string shown = rtrim(picture_codec().format(picture, v));
+    if (numeric_picture(picture)) {
+        shown = ltrim(shown); // entries of numbers stand right-aligned instead
+    }
+    QString text = QString::fromStdString(shown);
     switch (c.desc.kind) {
     case ControlKind::string:
         static_cast<QLabel*>(c.widget.data())->setText(text);
@@ -462,9 +478,10 @@ bool WindowImpl::pull(ControlImpl& c) {
     if (!c.desc.use || !c.widget) {
         return true;
     }
-    const std::string picture = c.desc.picture.empty() ? "@s255" : c.desc.picture;
+    const std::string picture = c.desc.picture;
     auto through_picture = [&](const QString& typed) {
-        std::optional<Value> v = picture_codec().deformat(picture, typed.toStdString());
+        std::optional<Value> v =
+            picture_codec().deformat(picture, typed.toStdString(), c.desc.use.kind());
         if (!v) {
             return false;
         }
@@ -609,7 +626,9 @@ struct Builder {
                 le->setMaxLength(width);
             }
             le->setReadOnly(desc.read_only);
-            le->setAlignment(to_qt(desc.align));
+            le->setAlignment(to_qt(numeric_picture(desc.picture) && desc.align == Align::left
+                                       ? Align::right
+                                       : desc.align));
             if (desc.password) {
                 le->setEchoMode(QLineEdit::Password);
                 le->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));

@@ -27,6 +27,7 @@ struct Record {
     std::array<char, 20> reason{};
     double page = 1;
     double done = 0;
+    double date = 0;
     Record() {
         name.fill(' ');
         city.fill(' ');
@@ -48,7 +49,7 @@ std::string trimmed(const char* data, std::size_t n) {
 // Control numbers, depth first: 1 prompt, 2 name, 3 city (upper), 4 secret (password),
 // 5 count (@n5), 6 notes, 7 flag check, 8 option, 9-11 radios, 12 day spin, 13 sheet,
 // 14 tab "One", 15 person combo, 16 tab "Two", 17 reason drop list, 18 list, 19 progress,
-// 20 OK, 21 Cancel, 22 image, 23 group, 24 box, 25 line, 26 region.
+// 20 OK, 21 Cancel, 22 image, 23 group, 24 box, 25 line, 26 region, 27 date (@d2).
 ui::WindowDesc form(Record& r) {
     ui::WindowDesc d;
     d.title = "Every Control";
@@ -95,6 +96,7 @@ ui::WindowDesc form(Record& r) {
         ui::box().at_(4, 190, 60, 10),
         ui::line().at_(4, 205, 200, 0),
         ui::region().at_(70, 188, 40, 10),
+        ui::entry("@d2").at_(120, 188, 60, 12).use_(ui::Variable::number(r.date)),
     };
     return d;
 }
@@ -161,11 +163,17 @@ TEST_F(ControlsTest, TypedTextIsReadIntoTheVariableWhenTheEntryIsAccepted) {
 
 TEST_F(ControlsTest, TextThePictureCannotReadIsRejectedAndTheVariableKept) {
     auto w = driver.window("Every Control");
-    w.type(5, "7");
-    w.type(5, "12x");
-    EXPECT_EQ(record.count, 7);
-    EXPECT_EQ(log.back(), "Rejected 5");
-    EXPECT_EQ(w.text(5), "12x"); // left for the operator to correct
+    w.type(27, "12/24/2026");
+    const double christmas_eve = record.date;
+    EXPECT_GT(christmas_eve, 0);
+    EXPECT_EQ(w.text(27), "12/24/2026");
+    w.type(27, "1/5/2027");
+    EXPECT_EQ(w.text(27), " 1/05/2027"); // shown again as the picture writes it
+    EXPECT_EQ(record.date, christmas_eve + 12);
+    w.type(27, "13/45/2026");
+    EXPECT_EQ(record.date, christmas_eve + 12);
+    EXPECT_EQ(log.back(), "Rejected 27");
+    EXPECT_EQ(w.text(27), "13/45/2026"); // left for the operator to correct
 }
 
 TEST_F(ControlsTest, LeavingAnUnchangedEntryAcceptsNothingButEnterDoes) {
