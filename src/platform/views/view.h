@@ -93,8 +93,8 @@ public:
     std::uint64_t records_read() const { return records_read_; }
 
     // A range read through a key other than the order's is sorted in memory only up to
-    // this many records; a larger one is read in order instead.
-    static constexpr std::int64_t sort_limit = 50000;
+    // this many records (every page reads it again); a larger one is read in order instead.
+    static constexpr std::int64_t sort_limit = 10000;
 
     struct Plan;
 
