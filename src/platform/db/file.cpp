@@ -362,6 +362,15 @@ struct File::Impl {
         }
     }
 
+    // Key builds sort in the page cache: give them a large one, and everything else a
+    // modest one (a process holds seven connections).
+    void large_cache(bool large) {
+        if (db)
+            sqlite3_exec(
+                db, large ? "PRAGMA main.cache_size = -65536" : "PRAGMA main.cache_size = -8192",
+                nullptr, nullptr, nullptr);
+    }
+
     bool in_transaction() const {
         sqlite3* c = conn();
         return c && !sqlite3_get_autocommit(c);
@@ -673,7 +682,7 @@ Status File::Impl::connect(bool create_new, bool check_keys) {
     }
     if (create_new)
         exec("PRAGMA page_size = 4096");
-    exec("PRAGMA cache_size = -65536");
+    large_cache(false);
     if (create_new)
         return done();
     Status s = check_schema(check_keys);
@@ -1516,6 +1525,7 @@ Status File::append() {
             }
         }
         d.bulk = true;
+        d.large_cache(true);
     }
     return insert(d);
 }
@@ -1524,6 +1534,10 @@ Status File::Impl::finish_bulk() {
     if (!bulk)
         return done();
     bulk = false;
+    struct Restore {
+        Impl& d;
+        ~Restore() { d.large_cache(false); }
+    } restore{*this};
     for (std::size_t i = 0; i < keys.size(); ++i) {
         int rc = retry([&] { return exec(keys[i].create_sql); });
         if (rc != SQLITE_OK) {
@@ -1663,6 +1677,7 @@ Status File::Impl::build(const std::vector<int>& which) {
     if (bulk)
         return finish(finish_bulk());
     std::size_t failed = 0;
+    large_cache(true);
     int rc = write([&] {
         for (int i : which) {
             const KeyInfo& k = keys[static_cast<std::size_t>(i)];
@@ -1676,6 +1691,7 @@ Status File::Impl::build(const std::vector<int>& which) {
         }
         return SQLITE_OK;
     });
+    large_cache(false);
     if ((rc & 0xff) == SQLITE_CONSTRAINT)
         return finish(fail(ErrorCode::DuplicateKey, def.keys[failed].description));
     if (rc != SQLITE_OK)

@@ -116,6 +116,7 @@ TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
         dbtest::fill(s, "Setup", "72687", 1);
         ASSERT_TRUE(s.add());
     }
+    auto size_before = std::filesystem::file_size(path);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -132,8 +133,8 @@ TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
         setups.erase();
         slots.get_at(1);
         slots.erase();
-        // Enough changes that pages reach the files before the commit.
-        for (int i = 0; i < 20000; ++i) {
+        // Enough changes that pages reach the file before the commit.
+        for (int i = 0; i < 40000; ++i) {
             dbtest::fill(slots, "Bulk" + std::to_string(i), "72687", i + 2, "Name");
             if (!slots.add())
                 ::_exit(92);
@@ -152,6 +153,8 @@ TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
     ::waitpid(pid, &status, 0);
     ::close(ready[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_GT(std::filesystem::file_size(path), size_before); // written before the commit
+    EXPECT_TRUE(std::filesystem::exists(path + "-journal"));
 
     File slots(dbtest::slot_definition(path));
     File setups(dbtest::slot_definition(setups_path));
