@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 namespace platform::ui {
@@ -308,17 +309,36 @@ void wake_scheduler() {
         Qt::QueuedConnection);
 }
 
+// Holds the application object made here. At exit it is left to the operating system:
+// some of the toolkit's statics it would touch while being destroyed (input devices made on
+// first use) are gone by then. The layer's filter is taken out first all the same.
+struct ApplicationHolder {
+    std::unique_ptr<QApplication> app;
+    QPointer<QObject> filter;
+    void release() {
+        if (filter) {
+            qApp->removeEventFilter(filter);
+        }
+        (void)app.release();
+    }
+};
+
+ApplicationHolder& holder() {
+    static ApplicationHolder h;
+    return h;
+}
+
 void start_application(int* argc, char** argv) {
     static int default_argc = 1;
     static char name[] = "halvorin";
     static char* default_argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
     if (QApplication::instance() == nullptr) {
         if (argc == nullptr) {
             argc = &default_argc;
             argv = default_argv;
         }
-        app = std::make_unique<QApplication>(*argc, argv);
+        holder().app = std::make_unique<QApplication>(*argc, argv);
+        std::atexit([] { holder().release(); });
     }
     static bool installed = false;
     if (installed) {
@@ -332,7 +352,9 @@ void start_application(int* argc, char** argv) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSize(9);
     QApplication::setFont(font);
-    qApp->installEventFilter(new AppFilter(qApp));
+    auto* filter = new AppFilter(qApp);
+    qApp->installEventFilter(filter);
+    holder().filter = filter;
     runtime::set_wake_hook([] { wake_scheduler(); });
     runtime::set_timer_hook([](std::chrono::milliseconds delay) { schedule_pause(delay); });
     runtime::on_halt([] {
