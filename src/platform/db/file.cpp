@@ -37,6 +37,12 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<std::uint64_t> next_serial{1};
 
+// Every File of the process, for close_all_files.
+std::vector<File*>& all_files() {
+    static std::vector<File*> files;
+    return files;
+}
+
 std::string quoted(std::string_view identifier) {
     std::string s = "\"";
     s += identifier;
@@ -578,10 +584,18 @@ File::File(FileDefinition definition)
                 throw std::invalid_argument("key named twice: " + key.name);
         d.keys.push_back(std::move(k));
     }
+    all_files().push_back(this);
 }
 
 File::~File() {
     close_all();
+    auto& files = all_files();
+    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+}
+
+void close_all_files() {
+    for (File* f : all_files())
+        f->close_all();
 }
 
 const FileDefinition& File::definition() const {

@@ -233,6 +233,10 @@ private:
     friend class Transaction;
 };
 
+// Closes every File of the process for every thread (program end, halt handlers): pending
+// appends are built and committed first.
+void close_all_files();
+
 // A transaction over several open indexed files: every change made through them between
 // begin and commit is kept or lost as a whole, also when the process dies in between
 // (rollback journal). The first file carries the transaction; the others are attached to

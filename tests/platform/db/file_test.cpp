@@ -240,6 +240,15 @@ TEST_F(DbFile, OpenRefusals) {
     EXPECT_EQ(junk.open().code, ErrorCode::UnreadableFile);
 }
 
+TEST_F(DbFile, CloseAllFilesEndsPendingWork) {
+    dbtest::fill(*file, "Appended", "72687", 1);
+    ASSERT_TRUE(file->append());
+    close_all_files();
+    EXPECT_FALSE(file->is_open());
+    ASSERT_TRUE(file->open()) << last_error().text(); // keys built, append committed
+    EXPECT_EQ(file->records(), 1);
+}
+
 TEST_F(DbFile, DefaultExtension) {
     FileDefinition def = dbtest::slot_definition(tmp.file("HOLIDAY"));
     File f(def);
