@@ -37,12 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// Every File of the process, for close_all_files.
-std::vector<File*>& all_files() {
-    static std::vector<File*> files;
-    return files;
-}
-
 std::string quoted(std::string_view identifier) {
     std::string s = "\"";
     s += identifier;
@@ -173,9 +167,21 @@ struct ThreadFile {
     Cursor cursor;
 };
 
+// A thread's part of every file; when the thread ends, its opens end with it.
 struct ThreadFiles {
+    ThreadId thread = runtime::current_thread();
     std::unordered_map<std::uint64_t, ThreadFile> files;
+    ThreadFiles() = default;
+    ThreadFiles(const ThreadFiles&) = delete;
+    ThreadFiles& operator=(const ThreadFiles&) = delete;
+    ~ThreadFiles();
 };
+
+// Every file of the process, for close_all_files and ending threads.
+std::vector<File::Impl*>& all_files() {
+    static std::vector<File::Impl*> files;
+    return files;
+}
 
 struct ThreadOpen {
     OpenMode mode;
@@ -476,6 +482,8 @@ struct File::Impl {
         return l;
     }
 
+    void close_all();
+    void forget_thread(ThreadId thread);
     Status connect(bool create_new, bool check_keys);
     void disconnect();
     Status check_schema(bool check_keys);
@@ -584,18 +592,26 @@ File::File(FileDefinition definition)
                 throw std::invalid_argument("key named twice: " + key.name);
         d.keys.push_back(std::move(k));
     }
-    all_files().push_back(this);
+    all_files().push_back(impl_.get());
 }
 
 File::~File() {
     close_all();
     auto& files = all_files();
-    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    files.erase(std::remove(files.begin(), files.end(), impl_.get()), files.end());
 }
 
 void close_all_files() {
-    for (File* f : all_files())
-        f->close_all();
+    for (File::Impl* d : all_files())
+        d->close_all();
+}
+
+ThreadFiles::~ThreadFiles() {
+    // The root's storage may outlive the file list at process exit; its files close there.
+    if (thread == runtime::root_thread)
+        return;
+    for (File::Impl* d : all_files())
+        d->forget_thread(thread);
 }
 
 const FileDefinition& File::definition() const {
@@ -875,7 +891,23 @@ Status File::close() {
 }
 
 void File::close_all() {
-    Impl& d = *impl_;
+    impl_->close_all();
+}
+
+void File::Impl::forget_thread(ThreadId thread) {
+    if (!opens.erase(thread))
+        return;
+    if (!opens.empty() || temporary_users > 0) {
+        lock.set(wanted_levels(nullptr, 0));
+        return;
+    }
+    if (carrier)
+        return; // the transaction's end closes nothing; the next close does
+    close_all();
+}
+
+void File::Impl::close_all() {
+    Impl& d = *this;
     d.opens.clear();
     d.temporary_users = 0;
     d.temporary_levels = {};

@@ -69,6 +69,18 @@ TEST_F(DbProcess, ExclusiveOpenIsRefusedBothWays) {
     EXPECT_EQ(f.records(), 0);
 }
 
+TEST_F(DbProcess, AThreadThatEndsGivesItsOpensBack) {
+    File f(dbtest::slot_definition(path));
+    platform::runtime::start([&] { ASSERT_TRUE(f.open(OpenMode::exclusive())); });
+    platform::runtime::run_ready();
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  return code(g.open(OpenMode::shared()));
+              }),
+              0);
+}
+
 TEST_F(DbProcess, DenyWriteLeavesOthersReadOnly) {
     File f(dbtest::slot_definition(path));
     ASSERT_TRUE(f.open(OpenMode::deny_write()));
