@@ -148,6 +148,7 @@ TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
         // Enough changes that pages reach the file before the commit.
         for (int i = 0; i < 40000; ++i) {
             dbtest::fill(slots, "Bulk" + std::to_string(i), "72687", i + 2, "Name");
+            std::memset(slots.record_as<Slot>().memo, 'm', 200);
             if (!slots.add())
                 ::_exit(92);
         }
