@@ -15,11 +15,14 @@
 // Other processes. Opens take advisory locks (open file description locks, F_OFD_SETLK, on
 // two bytes far past the storage engine's own lock bytes of the data file itself), so an
 // exclusive open is refused while another process has the file open, and the reverse; opens
-// of other threads of this process never conflict with each other. Lock waits on the
-// storage engine never block: the statement pauses the calling thread
-// (runtime::pause_for, other threads run meanwhile) and retries until the file's lock
-// recovery time has passed, then fails with FileLocked. Keep one File object per disk file
-// in a process: closing another descriptor of the same file would drop the engine's locks.
+// of other threads of this process never conflict with each other; an open that conflicts
+// fails at once with AccessDenied. Lock waits on the storage engine never block the other
+// threads: the statement pauses the calling thread (runtime::pause_for, other threads run
+// meanwhile) and retries until the file's lock recovery time has passed, then fails with
+// FileLocked. Inside an open transaction the (short) wait sleeps instead, so that no other
+// thread runs inside it. When a thread ends, its opens end with it. Keep one File object per
+// disk file in a process: closing another descriptor of the same file would drop the
+// engine's locks.
 
 #include "platform/db/error.h"
 #include "platform/db/layout.h"
@@ -188,9 +191,11 @@ public:
     // description) when a unique key already holds its values.
     Status add();
     // Adds the buffer as a new record without key update: the first append drops the keys
-    // and opens one write transaction; the next key build (or the last close) builds every
-    // key and commits. When a unique key then meets a duplicate, the whole append is rolled
-    // back and the build answers DuplicateKey. Inside a Transaction append is add.
+    // and opens one write transaction; the next key build (or the last close of the file in
+    // the process) builds every key and commits. When a unique key then meets a duplicate,
+    // the whole append is rolled back and the build answers DuplicateKey (a close that met
+    // it answers DuplicateKey, and so does the next build). Reads see the appended records
+    // meanwhile; flush leaves the append pending. Inside a Transaction append is add.
     Status append();
     // Writes the buffer over the current record. RecordChanged when the stored record is no
     // longer the copy that was read (changed or deleted by another thread or process).
