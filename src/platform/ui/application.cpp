@@ -114,6 +114,12 @@ protected:
             break;
         case QEvent::Close:
             return close(receiver, event);
+        case QEvent::WindowStateChange:
+            state_change(receiver);
+            break;
+        case QEvent::Resize:
+            resized(receiver);
+            break;
         default:
             break;
         }
@@ -265,6 +271,44 @@ private:
                    kind != EventKind::double_click) {
             w->post(Event{kind, control, button});
         }
+    }
+
+    static WindowImpl* top_of(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !widget->property("hv_window").isValid()) {
+            return nullptr;
+        }
+        WindowImpl* w = find_window(widget->property("hv_window").toULongLong());
+        return (w && w->opened && !w->closed && widget == w->top) ? w : nullptr;
+    }
+
+    void state_change(QObject* receiver) {
+        if (WindowImpl* w = top_of(receiver)) {
+            Qt::WindowStates s = w->top->windowState();
+            w->post(Event{s & Qt::WindowMinimized   ? EventKind::iconized
+                          : s & Qt::WindowMaximized ? EventKind::maximized
+                                                    : EventKind::restored});
+        }
+    }
+
+    void resized(QObject* receiver) {
+        // The client area's size is what resizers follow; one event for a run of them.
+        auto* surface = dynamic_cast<Surface*>(receiver);
+        if (surface == nullptr) {
+            return;
+        }
+        WindowImpl* w = window_of(surface);
+        if (w == nullptr || !w->announced || w->closed || w->surface != surface) {
+            return;
+        }
+        if (surface->size() == w->reported_size) {
+            return;
+        }
+        w->reported_size = surface->size();
+        if (!w->queue.empty() && w->queue.back().event.kind == EventKind::sized) {
+            return;
+        }
+        w->post(Event{EventKind::sized});
     }
 
     bool close(QObject* receiver, QEvent* event) {

@@ -176,7 +176,8 @@ HelpWindow* open_help() {
         WindowImpl* f = frame_window();
         help = new HelpWindow(f ? f->main.data() : nullptr);
     }
-    if (help->path() != path && !help->load(path)) {
+    if ((help->path() != path || !QFile::exists(path)) && !help->load(path)) {
+        help->hide();
         auto* box = new QMessageBox(
             QMessageBox::Warning, QStringLiteral("Help"),
             QStringLiteral("The help file \"%1\" cannot be opened.").arg(path), QMessageBox::Ok,

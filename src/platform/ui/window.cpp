@@ -1401,6 +1401,10 @@ void Window::open() {
     } else if (w.desc.iconize) {
         iconize();
     }
+    if (w.surface) {
+        w.reported_size = w.surface->size();
+    }
+    w.announced = true;
     w.post(Event{EventKind::open_window});
 }
 

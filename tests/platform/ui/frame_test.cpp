@@ -210,6 +210,38 @@ TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
     EXPECT_TRUE(driver.window("Child A").accepts_input());
 }
 
+TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
+    std::vector<std::string> log;
+    ui::Rect placed, grown;
+    bool was_maximized = false, was_iconized = false;
+    driver.start([&] {
+        ui::Window w(child_desc("Sized Child"));
+        w.open();
+        w.set_geometry({30, 20, 260, 120});
+        placed = w.geometry();
+        w.set_geometry({30, 20, 300, 150});
+        grown = w.geometry();
+        w.set_geometry({30, 20, 100, 50}); // never smaller than its designed size
+        w.maximize();
+        was_maximized = w.maximized();
+        w.iconize();
+        was_iconized = w.iconized();
+        w.restore();
+        event_loop(w, log);
+    });
+    EXPECT_NEAR(placed.x, 30, 1);
+    EXPECT_NEAR(placed.y, 20, 1);
+    EXPECT_NEAR(placed.width, 260, 1);
+    EXPECT_NEAR(placed.height, 120, 1);
+    EXPECT_NEAR(grown.width, 300, 1);
+    EXPECT_NEAR(grown.height, 150, 1);
+    EXPECT_TRUE(was_maximized);
+    EXPECT_TRUE(was_iconized);
+    for (const char* kind : {"Sized", "Maximized", "Iconized", "Restored"}) {
+        EXPECT_NE(std::find(log.begin(), log.end(), kind), log.end()) << kind;
+    }
+}
+
 TEST_F(FrameTest, ExitClosesTheFrame) {
     auto f = driver.window("Halvorin");
     f.menu("E&xit");
