@@ -760,12 +760,20 @@ struct Builder {
             tree->setColumnCount(static_cast<int>(desc.columns.size()));
             tree->setHeaderHidden(!desc.header);
             auto* head = new QTreeWidgetItem;
+            bool grouped = std::any_of(desc.columns.begin(), desc.columns.end(),
+                                       [](const ColumnDesc& col) { return !col.group.empty(); });
             for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                 const ColumnDesc& col = desc.columns[i];
                 int n = static_cast<int>(i);
                 QString text = QString::fromStdString(col.header);
                 if (col.header_indent > 0) {
                     text.prepend(QString(col.header_indent / 4, ' '));
+                }
+                if (grouped) {
+                    // A group's caption stands over the first of its columns, on a line above.
+                    bool starts =
+                        !col.group.empty() && (i == 0 || desc.columns[i - 1].group != col.group);
+                    text.prepend((starts ? QString::fromStdString(col.group) : QString()) + '\n');
                 }
                 head->setText(n, text);
                 head->setTextAlignment(n, to_qt(col.header_align));

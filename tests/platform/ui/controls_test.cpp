@@ -297,6 +297,53 @@ TEST(WindowProperties, ProgramCodeSetsAndReadsControlProperties) {
                                               "CloseWindow"}));
 }
 
+TEST(EntryFlags, CapitalsOverwriteAndKeysPressedByTheProgram) {
+    Driver driver;
+    std::string first, code, resource = "Dr. Ames";
+    std::vector<std::string> log;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Flags";
+        d.at = {0, 0, 200, 60};
+        d.controls = {
+            ui::entry("@s37").at_(4, 4, 90, 12).use_(ui::Variable::text(first)).capitalise_(),
+            ui::entry("@s14").at_(100, 4, 90, 12).use_(ui::Variable::text(code)).upper_(),
+            ui::entry("@s30").at_(4, 20, 90, 12).use_(ui::Variable::text(resource)).overwrite_(),
+            ui::button("OK").at_(100, 40, 40, 14).default_(),
+            ui::list({ui::column("Day", 30).group_("When"), ui::column("Time", 30).group_("When"),
+                      ui::column("Who", 40)})
+                .at_(4, 36, 90, 20),
+        };
+        ui::Window w(d);
+        w.open();
+        event_loop(w, log, [&](const ui::Event& e) {
+            if (e.kind == ui::EventKind::user) {
+                w.select(2);
+                w.press_key(ui::keys::end);
+                w.press_key(ui::keys::letter('x'));
+                w.press_key(ui::keys::enter);
+            }
+            return true;
+        });
+    });
+    auto w = driver.window("Flags");
+    w.type(1, "mary ann o'neil");
+    EXPECT_EQ(first, "Mary Ann O'neil");
+    w.type(2, "ab-12");
+    EXPECT_EQ(code, "AB-12");
+    w.focus(3);
+    w.key(ui::keys::home);
+    w.key(ui::keys::letter('M'));
+    w.key(ui::keys::letter('S'));
+    EXPECT_EQ(w.text(3), "ms. Ames"); // typed over, not inserted
+    ui::post(w.handle(), ui::Event{ui::EventKind::user});
+    driver.run();
+    EXPECT_EQ(code, "AB-12X");
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Accepted 2", "Accepted 4"}));
+    EXPECT_EQ(w.headers(5), (std::vector<std::string>{"When\nDay", "\nTime", "\nWho"}));
+}
+
 TEST(DialogUnits, OneConversionBothWays) {
     ui::ensure_application();
     for (int u : {0, 4, 8, 100, 331}) {
