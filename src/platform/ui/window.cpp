@@ -174,7 +174,7 @@ WindowImpl* window_of(const QObject* object, int* control) {
 }
 
 void WindowImpl::post(const Event& e, bool pull_first) {
-    if (closed) {
+    if (closed || closing_children) {
         return;
     }
     if (e.kind == EventKind::timer) {
@@ -1416,10 +1416,35 @@ void Window::open() {
     w.post(Event{EventKind::open_window});
 }
 
+namespace {
+
+// Windows of other threads that live inside the frame or stand over it.
+std::vector<WindowImpl*> dependants_of(const WindowImpl& frame) {
+    std::vector<WindowImpl*> v;
+    for (WindowImpl* o : detail::all_windows()) {
+        if (o != &frame && o->owner != frame.owner && o->opened && !o->closed) {
+            v.push_back(o);
+        }
+    }
+    return v;
+}
+
+} // namespace
+
 void Window::close() {
     WindowImpl& w = *impl_;
     if (w.closed) {
         return;
+    }
+    if (w.desc.kind == WindowKind::frame && w.opened &&
+        runtime::current_thread() != runtime::root_thread && std::uncaught_exceptions() == 0) {
+        // The other threads' windows live in the frame: ask each to close, and keep the frame
+        // until they have (a form may still ask whether to save its record).
+        w.closing_children = true;
+        for (WindowImpl* o : dependants_of(w)) {
+            o->post(Event{EventKind::close_window});
+        }
+        runtime::wait_until([&w] { return dependants_of(w).empty(); });
     }
     bool was_open = w.opened;
     w.closed = true;
@@ -1442,6 +1467,11 @@ void Window::close() {
             if (other->handle < w.handle) { // the ones this window's opening disabled
                 other->set_blocked(false);
             }
+        }
+    }
+    for (WindowImpl* f : detail::all_windows()) {
+        if (f->closing_children) {
+            runtime::wake(f->owner);
         }
     }
     detail::wake_scheduler();

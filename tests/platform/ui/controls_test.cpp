@@ -138,6 +138,7 @@ TEST_F(ControlsTest, DisplayShowsTheVariablesThroughTheirPictures) {
     EXPECT_EQ(w.row_icons(18), (std::vector<std::string>{"MARK.ICO", ""}));
     EXPECT_EQ(w.headers(18), (std::vector<std::string>{"Name", "Password", "Count"}));
     EXPECT_EQ(w.rows(17)[1], (std::vector<std::string>{"Follow-up", "2"}));
+    EXPECT_FALSE(driver.screenshot("every-control").empty());
     // The first control takes the focus as the window opens.
     EXPECT_EQ(log, (std::vector<std::string>{"OpenWindow", "Selected 2"}));
 }

@@ -242,10 +242,29 @@ TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
     }
 }
 
-TEST_F(FrameTest, ExitClosesTheFrame) {
-    auto f = driver.window("Halvorin");
-    f.menu("E&xit");
+TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
+    std::vector<std::string> log_a, log_b;
+    driver.start([&] { child("Child A", log_a); });
+    driver.start([&] {
+        // A form that asks before it lets itself be closed.
+        ui::Window w(child_desc("Child B"));
+        w.open();
+        event_loop(w, log_b, [&](const ui::Event& e) {
+            if (e.kind == ui::EventKind::close_window) {
+                ui::message("Do you want to save the changes to this record?", "Save Record",
+                            ui::Icon::question, ui::buttons::yes | ui::buttons::no);
+            }
+            return true;
+        });
+    });
+    driver.window("Halvorin").menu("E&xit");
     EXPECT_EQ(frame.log.back(), "CloseWindow");
+    EXPECT_EQ(log_a.back(), "CloseWindow");
+    EXPECT_FALSE(driver.has_window("Child A"));
+    ASSERT_TRUE(driver.box());
+    EXPECT_TRUE(driver.has_window("Halvorin")); // still there while a child asks
+    driver.answer(ui::buttons::no);
+    EXPECT_FALSE(driver.has_window("Child B"));
     EXPECT_FALSE(driver.has_window("Halvorin"));
 }
 
