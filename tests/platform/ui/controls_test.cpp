@@ -67,8 +67,9 @@ ui::WindowDesc form(Record& r) {
             .align_(ui::Align::right),
         ui::text_box().at_(100, 20, 120, 30).use_(ui::Variable::text(r.notes)),
         ui::check("Flag").at_(230, 20, 50, 12).use_(ui::Variable::text(r.flag)).values_("Y", "N"),
-        ui::option("Size",
-                   {ui::radio("Small", "S"), ui::radio("Medium", "M"), ui::radio("Large", "L")})
+        ui::option("Size", {ui::radio("Small", "S").at_(10, 62, 60, 10),
+                            ui::radio("Medium", "M").at_(10, 74, 60, 10),
+                            ui::radio("Large", "L").at_(10, 86, 60, 10)})
             .at_(4, 52, 90, 50)
             .use_(ui::Variable::text(r.size)),
         ui::spin("@s3")
