@@ -1775,6 +1775,55 @@ void Window::set_colour(int control, std::optional<Colour> text, std::optional<C
     c->widget->repaint();
 }
 
+Rect Window::position(int control) const {
+    auto* c = impl_->control(control);
+    return c ? c->desc.at : Rect{};
+}
+
+void Window::set_position(int control, const Rect& at) {
+    WindowImpl& w = *impl_;
+    auto* c = w.control(control);
+    if (c == nullptr || c->desc.kind == ControlKind::tab) {
+        // A tab has the sheet's place; its controls move with the sheet.
+        return;
+    }
+    const int dx = at.x - c->desc.at.x;
+    const int dy = at.y - c->desc.at.y;
+    c->desc.at = at;
+    if (c->widget && c->desc.kind != ControlKind::tool_prompt) {
+        if (c->desc.kind == ControlKind::line) {
+            QRect r = detail::to_pixels(at);
+            bool across = std::abs(at.width) >= std::abs(at.height);
+            c->widget->setGeometry(across ? QRect(r.x(), r.y() - 1, std::max(2, r.width()), 3)
+                                          : QRect(r.x() - 1, r.y(), 3, std::max(2, r.height())));
+        } else {
+            c->widget->setGeometry(detail::to_pixels(at));
+        }
+    }
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    std::vector<int> inside = c->children;
+    while (!inside.empty()) {
+        int id = inside.back();
+        inside.pop_back();
+        auto* k = w.control(id);
+        if (k == nullptr) {
+            continue;
+        }
+        inside.insert(inside.end(), k->children.begin(), k->children.end());
+        if (k->desc.kind == ControlKind::tab) {
+            continue;
+        }
+        k->desc.at.x += dx;
+        k->desc.at.y += dy;
+        if (k->widget) {
+            k->widget->move(k->widget->pos() +
+                            QPoint(units_to_pixels_x(dx), units_to_pixels_y(dy)));
+        }
+    }
+}
+
 void Window::set_tip(int control, std::string_view tip) {
     auto* c = impl_->control(control);
     if (c == nullptr) {

@@ -91,6 +91,10 @@ public:
     void set_colour(int control, std::optional<Colour> text,
                     std::optional<Colour> background = std::nullopt);
     void set_tip(int control, std::string_view tip);
+    // A control's place in dialog units. Moving a group, panel, option group, sheet or tab
+    // moves the controls inside it by as much.
+    Rect position(int control) const;
+    void set_position(int control, const Rect& at);
     void set_font(int control, const FontSpec& font);
 
     // Focus.

@@ -346,6 +346,35 @@ TEST(EntryFlags, CapitalsOverwriteAndKeysPressedByTheProgram) {
     EXPECT_EQ(w.headers(5), (std::vector<std::string>{"When\nDay", "\nTime", "\nWho"}));
 }
 
+TEST(WindowProperties, MovingAContainerMovesWhatIsInIt) {
+    Driver driver;
+    ui::Rect group_at, inner_at, tab_inner_at;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Moving";
+        d.at = {0, 0, 200, 120};
+        d.resizable = true;
+        d.controls = {
+            ui::group("Group", {ui::entry("@s5").at_(14, 14, 30, 12)}).at_(4, 4, 60, 30),
+            ui::sheet({ui::tab("Tab", {ui::entry("@s5").at_(80, 30, 30, 12)})})
+                .at_(70, 10, 100, 60),
+        };
+        ui::Window w(d);
+        w.open();
+        w.set_position(1, {10, 20, 80, 40});
+        w.set_position(3, {75, 15, 120, 80});
+        group_at = w.position(1);
+        inner_at = w.position(2);
+        tab_inner_at = w.position(5);
+    });
+    EXPECT_EQ(group_at.width, 80);
+    EXPECT_EQ(inner_at.x, 20);
+    EXPECT_EQ(inner_at.y, 30);
+    EXPECT_EQ(inner_at.width, 30);
+    EXPECT_EQ(tab_inner_at.x, 85);
+    EXPECT_EQ(tab_inner_at.y, 35);
+}
+
 TEST(DialogUnits, OneConversionBothWays) {
     ui::ensure_application();
     for (int u : {0, 4, 8, 100, 331}) {
