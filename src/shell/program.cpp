@@ -1,0 +1,56 @@
+#include "shell/program.h"
+
+#include "data/files.h"
+#include "platform/runtime/runtime.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "shell/globals.h"
+#include "shell/main_frame.h"
+
+#include <chrono>
+
+namespace halvorin::shell {
+
+namespace {
+
+void close_files_at_halt() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    platform::runtime::on_halt([] { data::close_all_files(); });
+}
+
+// Nothing to do before the settings' bookkeeping is written.
+void before_settings_shut_down() {}
+
+} // namespace
+
+void main_program() {
+    close_files_at_halt();
+    platform::ui::set_help_file("halvorin.hlp");
+    AppErrors.set_up();
+    AppSettings.set_up("halvorin.ini");
+    data::datafilesinit(AppErrors);
+
+    Main();
+
+    // Windows still open on other threads use the file objects until they close.
+    while (platform::runtime::live_threads() > 1)
+        platform::runtime::pause_for(std::chrono::milliseconds(50));
+
+    before_settings_shut_down();
+    AppSettings.shut_down();
+    data::datafileskill();
+    AppErrors.shut_down();
+}
+
+int run_program(int argc, char** argv) {
+    load_globals();
+    close_files_at_halt();
+    platform::ui::run_application(argc, argv, [] { main_program(); });
+    data::close_all_files();
+    return 0;
+}
+
+} // namespace halvorin::shell
