@@ -1,10 +1,12 @@
 // The multi-document frame: menus, keys, status help, the Window menu, the toolbar handed on
 // to the active child's thread, and how it all looks.
 
+#include "platform/ui/application.h"
 #include "platform/ui/testing/driver.h"
 #include "support/ui_loop.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -266,6 +268,20 @@ TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
     driver.answer(ui::buttons::no);
     EXPECT_FALSE(driver.has_window("Child B"));
     EXPECT_FALSE(driver.has_window("Halvorin"));
+}
+
+TEST(Artwork, EveryNamedIconAndPictureIsOurOwn) {
+    ui::ensure_application();
+    for (const char* name : {"clkcal", "vcrfirst", "vcrprior", "vcrup", "find", "vcrdown",
+                             "vcrnext", "vcrlast", "mark", "insert", "edit", "delete", "ditto",
+                             "help", "qkload", "qkqbe", "openfold", "left", "right"}) {
+        QString path = QStringLiteral(":/halvorin/icons/%1.svg").arg(QLatin1String(name));
+        EXPECT_FALSE(QIcon(path).pixmap(16, 16).isNull()) << name;
+    }
+    for (const char* name : {"hvlogo2", "hvadmin"}) {
+        QString path = QStringLiteral(":/halvorin/pictures/%1.svg").arg(QLatin1String(name));
+        EXPECT_FALSE(QImage(path).isNull()) << name;
+    }
 }
 
 } // namespace
