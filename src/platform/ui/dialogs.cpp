@@ -51,6 +51,11 @@ public:
             box_.box->hide();
             box_.box->deleteLater();
         }
+        for (WindowImpl* f : all_windows()) {
+            if (f->closing_children) {
+                runtime::wake(f->owner); // a frame waits for the boxes over it
+            }
+        }
     }
     BoxScope(const BoxScope&) = delete;
     BoxScope& operator=(const BoxScope&) = delete;

@@ -1444,7 +1444,18 @@ void Window::close() {
         for (WindowImpl* o : dependants_of(w)) {
             o->post(Event{EventKind::close_window});
         }
-        runtime::wait_until([&w] { return dependants_of(w).empty(); });
+        // Boxes of windowless threads (gates) stand over the frame too.
+        runtime::wait_until([&w] {
+            if (!dependants_of(w).empty()) {
+                return false;
+            }
+            for (const detail::BoxRecord* b : detail::open_boxes()) {
+                if (b->owner != w.owner) {
+                    return false;
+                }
+            }
+            return true;
+        });
     }
     bool was_open = w.opened;
     w.closed = true;

@@ -270,6 +270,21 @@ TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
     EXPECT_FALSE(driver.has_window("Halvorin"));
 }
 
+TEST_F(FrameTest, ExitWaitsForTheBoxOfAWindowlessThread) {
+    bool answered = false;
+    driver.start([&] {
+        ui::message("An incorrect password was entered.|Please exit Halvorin and try again.",
+                    "Access Denied");
+        answered = true;
+    });
+    driver.window("Halvorin").menu("E&xit");
+    ASSERT_TRUE(driver.box());
+    EXPECT_TRUE(driver.has_window("Halvorin"));
+    driver.answer(ui::buttons::ok);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(driver.has_window("Halvorin"));
+}
+
 TEST(Artwork, EveryNamedIconAndPictureIsOurOwn) {
     ui::ensure_application();
     for (const char* name : {"clkcal", "vcrfirst", "vcrprior", "vcrup", "find", "vcrdown",
