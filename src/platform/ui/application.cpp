@@ -412,7 +412,6 @@ void start_application(int* argc, char** argv) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             top->hide();
         }
-        QApplication::processEvents();
     });
 }
 

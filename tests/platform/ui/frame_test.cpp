@@ -270,6 +270,37 @@ TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
     EXPECT_FALSE(driver.has_window("Halvorin"));
 }
 
+TEST_F(FrameTest, AChildWithMenusAndWallpaper) {
+    std::vector<std::string> log;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Administrative Functions";
+        d.kind = ui::WindowKind::child;
+        d.icon = "Clkcal.ico";
+        d.at = {0, 0, 318, 231};
+        d.wallpaper = "hvadmin.bmp";
+        d.help_topic = "Halvorin Administrative Menu";
+        d.menus = {ui::menu("&File",
+                            {ui::item("Printer Setup", ui::StandardAction::print_setup),
+                             ui::item("&Close THIS Menu"),
+                             ui::item("Exit Halvorin Program", ui::StandardAction::close_window)}),
+                   ui::menu("&Set Up Files",
+                            {ui::item("&Set Up Resource Calendars", "Set Up Resource Calendars"),
+                             ui::item("&People File", "Set Up People File")},
+                            "Create and Maintain Set Up  Files")};
+        ui::Window w(d);
+        w.open();
+        event_loop(w, log);
+    });
+    auto admin = driver.window("Administrative Functions");
+    admin.menu("&People File");
+    EXPECT_EQ(log.back(), "Accepted " + std::to_string(admin.find("&People File")));
+    driver.screenshot("admin-menu");
+    admin.menu("Exit Halvorin Program"); // closes this window only
+    EXPECT_FALSE(driver.has_window("Administrative Functions"));
+    EXPECT_TRUE(driver.has_window("Halvorin"));
+}
+
 TEST_F(FrameTest, ExitWaitsForTheBoxOfAWindowlessThread) {
     bool answered = false;
     driver.start([&] {
