@@ -407,7 +407,6 @@ struct WindowDesc {
     std::vector<ControlDesc> controls;
     std::vector<MenuDesc> menus;
     ToolbarDesc toolbar;
-    bool status_line = false;
 };
 
 } // namespace platform::ui

@@ -240,6 +240,7 @@ Buttons message(std::string_view text, std::string_view caption, Icon icon, Butt
             continue;
         }
         QPushButton* pb = box->addButton(detail::standard(b));
+        pb->setIcon(QIcon()); // plain buttons, whatever the desktop theme likes
         pb->setProperty("hv_button", b);
         if (b == default_button) {
             box->setDefaultButton(pb);
