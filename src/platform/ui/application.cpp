@@ -137,7 +137,11 @@ private:
             return nullptr;
         }
         WindowImpl* w = window_of(widget, control);
-        return (w && w->opened && !w->closed) ? w : nullptr;
+        if (w == nullptr || !w->opened || w->closed || !w->top) {
+            return nullptr;
+        }
+        // Boxes and dialogs parented to the frame are not the frame's own.
+        return widget->window() == w->top->window() ? w : nullptr;
     }
 
     bool shortcut_override(QObject* receiver, QKeyEvent* e) {

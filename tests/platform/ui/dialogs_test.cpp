@@ -109,6 +109,34 @@ TEST(MessageBoxes, IconsAndLineBreaks) {
     }
 }
 
+TEST(MessageBoxes, EscapeInABoxOverTheFrameAnswersTheBox) {
+    Driver driver;
+    std::vector<std::string> frame_log;
+    ui::Buttons answer = 0;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Frame";
+        d.kind = ui::WindowKind::frame;
+        ui::Window w(d);
+        w.open();
+        event_loop(w, frame_log);
+    });
+    driver.start([&] {
+        answer = ui::message("Sure?", "Question", ui::Icon::question,
+                             ui::buttons::yes | ui::buttons::no);
+    });
+    QMessageBox* box = showing_box("Question");
+    ASSERT_NE(box, nullptr);
+    box->activateWindow();
+    QApplication::processEvents();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    QTest::keyClick(target, Qt::Key_Escape);
+    driver.run();
+    EXPECT_EQ(answer, ui::buttons::no);
+    EXPECT_TRUE(driver.has_window("Frame"));
+    EXPECT_EQ(std::count(frame_log.begin(), frame_log.end(), "CloseWindow"), 0);
+}
+
 TEST(MessageBoxes, OutsideAProgramThreadNothingIsShown) {
     Driver driver;
     EXPECT_EQ(
