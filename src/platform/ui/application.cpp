@@ -195,6 +195,12 @@ private:
                 b->click();
                 return true;
             }
+            if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->isEditable()) {
+                if (cb->lineEdit()->isModified()) { // the typed text first, as in an entry
+                    cb->lineEdit()->setModified(false);
+                    w->post(Event{EventKind::accepted, control}, true);
+                }
+            }
             if (int d = w->default_button()) {
                 w->post(Event{EventKind::accepted, d});
                 return true;

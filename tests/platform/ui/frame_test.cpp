@@ -157,6 +157,10 @@ TEST_F(FrameTest, MenusCarryAccessKeysShortcutTextsAndStatusHelp) {
     f.menu("Open Dates By Resources\tF6 Key");
     EXPECT_EQ(frame.log.back(),
               "Accepted " + std::to_string(f.find("Open Dates By Resources\tF6 Key")));
+    f.highlight(f5);
+    EXPECT_EQ(f.status_text(), "Find Open Dates & Times");
+    f.highlight(first_page);
+    EXPECT_EQ(f.status_text(), "Tip 2005");
     // Opening a menu is an event of the menu: here it disables an item.
     f.menu("Go To Admin Menu");
     EXPECT_FALSE(f.enabled(f.find("Go To Admin Menu")));

@@ -611,6 +611,18 @@ void WindowProbe::menu(int item) {
     driver_->run();
 }
 
+void WindowProbe::highlight(int item) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, item);
+    if (c.action == nullptr) {
+        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+    }
+    WindowImpl* f = detail::frame_window();
+    QWidget* bar = (f && f->main) ? static_cast<QWidget*>(f->main) : w.top.data();
+    c.action->showStatusText(w.sub ? static_cast<QWidget*>(w.sub.data()) : bar);
+    driver_->run();
+}
+
 void WindowProbe::menu(std::string_view text) {
     int id = find(text);
     if (id == 0) {

@@ -85,6 +85,7 @@ public:
     void key(KeyCode key);   // a key into the control with the focus
     void menu(int item);     // open the item's menu and choose the item
     void menu(std::string_view text);
+    void highlight(int item); // move onto a menu item or toolbar button: its status help shows
     void toolbar(int button);
     void pick(int control, int row); // list: move the highlight; drop list: choose the row
     void double_click(int control, int row);
