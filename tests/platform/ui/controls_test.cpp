@@ -4,6 +4,10 @@
 #include "platform/ui/testing/driver.h"
 #include "support/ui_loop.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -373,6 +377,82 @@ TEST(WindowProperties, MovingAContainerMovesWhatIsInIt) {
     EXPECT_EQ(inner_at.width, 30);
     EXPECT_EQ(tab_inner_at.x, 85);
     EXPECT_EQ(tab_inner_at.y, 35);
+}
+
+TEST(DrawnText, AGridOfColouredTextWithClicksAndAlertKeys) {
+    Driver driver;
+    std::vector<std::pair<int, int>> clicks;
+    std::vector<ui::KeyCode> keys_seen;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Calendar";
+        d.at = {0, 0, 125, 103};
+        d.controls = {ui::region().at_(5, 27, 84, 72), ui::button("&OK").at_(95, 80, 25, 12)};
+        ui::Window w(d);
+        w.open();
+        ui::FontSpec fixed = ui::font("Courier New", 9);
+        ui::FontSpec red = fixed;
+        red.colour = ui::Colour{128, 0, 0};
+        w.draw_text(5, 27, " 1", red);
+        w.draw_text(17, 27, " 2  3  4  5  6", fixed);
+        w.draw_text(77, 27, " 7", red);
+        for (ui::KeyCode k :
+             {ui::keys::right, ui::keys::page_down, ui::keys::ctrl + ui::keys::page_down,
+              ui::keys::home, ui::keys::enter, ui::keys::escape}) {
+            w.alert(k);
+        }
+        while (auto e = w.next_event()) {
+            if (e->kind == ui::EventKind::mouse_up && e->control == 1) {
+                clicks.emplace_back(w.mouse_x(), w.mouse_y());
+            }
+            if (e->kind == ui::EventKind::alert_key) {
+                keys_seen.push_back(e->key);
+                if (e->key == ui::keys::escape) {
+                    break;
+                }
+            }
+        }
+    });
+    auto w = driver.window("Calendar");
+    EXPECT_EQ(w.drawn_texts(), (std::vector<std::string>{" 1", " 2  3  4  5  6", " 7"}));
+    // Painted, in its colour, and still there after the window paints itself again.
+    QWidget* top = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t->isVisible() && t->windowTitle() == "Calendar") {
+            top = t;
+        }
+    }
+    ASSERT_NE(top, nullptr);
+    auto dark_red_pixels = [&] {
+        top->repaint();
+        QImage shot = top->grab().toImage();
+        int n = 0;
+        QRect cell(ui::units_to_pixels_x(5), ui::units_to_pixels_y(27), ui::units_to_pixels_x(12),
+                   ui::units_to_pixels_y(10));
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                QColor c = shot.pixelColor(x, y);
+                n += c.red() > 90 && c.green() < 60 && c.blue() < 60;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(dark_red_pixels(), 3);
+    EXPECT_GT(dark_red_pixels(), 3);
+    w.click(30, 40);
+    w.click(30, 40);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_NEAR(clicks[0].first, 30, 1);
+    EXPECT_NEAR(clicks[0].second, 40, 1);
+    EXPECT_EQ(clicks[0], clicks[1]); // the same spot twice reads the same
+    w.key(ui::keys::right);
+    w.key(ui::keys::ctrl + ui::keys::page_down);
+    w.key(ui::keys::enter); // an alert key: not the default button's Enter
+    w.key(ui::keys::escape);
+    EXPECT_EQ(keys_seen,
+              (std::vector<ui::KeyCode>{ui::keys::right, ui::keys::ctrl + ui::keys::page_down,
+                                        ui::keys::enter, ui::keys::escape}));
+    EXPECT_FALSE(driver.has_window("Calendar"));
 }
 
 TEST(DialogUnits, OneConversionBothWays) {
