@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -116,6 +117,9 @@ protected:
             return close(receiver, event);
         case QEvent::WindowStateChange:
             state_change(receiver);
+            break;
+        case QEvent::Move:
+            moved(receiver);
             break;
         case QEvent::Resize:
             resized(receiver);
@@ -299,6 +303,17 @@ private:
                           : s & Qt::WindowMaximized ? EventKind::maximized
                                                     : EventKind::restored});
         }
+    }
+
+    void moved(QObject* receiver) {
+        WindowImpl* w = top_of(receiver);
+        if (w == nullptr || !w->announced) {
+            return;
+        }
+        if (!w->queue.empty() && w->queue.back().event.kind == EventKind::moved) {
+            return;
+        }
+        w->post(Event{EventKind::moved});
     }
 
     void resized(QObject* receiver) {

@@ -23,8 +23,8 @@ enum class EventKind {
     close_window, // a close was asked (close box, the standard close, request_close)
     timer,
     alert_key,
-    gain_focus, // the window became the active window
-    lose_focus,
+    gain_focus, // a child window became the frame's active child
+    lose_focus, // a child window stopped being the active child
     moved,
     sized,
     maximized,

@@ -44,6 +44,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace platform::ui {
 
@@ -1195,7 +1196,14 @@ Window::Window(const WindowDesc& description)
             main->resize(960, 680);
         }
         w.top = main;
-        QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* s) {
+        auto previous = std::make_shared<QPointer<QMdiSubWindow>>();
+        QObject::connect(area, &QMdiArea::subWindowActivated, area, [previous](QMdiSubWindow* s) {
+            if (*previous && previous->data() != s) {
+                if (WindowImpl* old = detail::window_of(previous->data()->widget())) {
+                    old->post(Event{EventKind::lose_focus});
+                }
+            }
+            *previous = s;
             if (s == nullptr) {
                 return;
             }

@@ -179,6 +179,8 @@ TEST_F(FrameTest, ToolbarButtonsGoToTheThreadOfTheActiveChild) {
     driver.window("Child A").focus(2);
     f.toolbar(first_page);
     EXPECT_EQ(log_a.back(), "Accepted 2005");
+    EXPECT_NE(std::find(log_a.begin(), log_a.end(), "GainFocus"), log_a.end());
+    EXPECT_NE(std::find(log_b.begin(), log_b.end(), "LoseFocus"), log_b.end());
     EXPECT_EQ(f.tip(first_page), "Tip 2005");
     EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
 }
