@@ -93,13 +93,13 @@ public:
 
     bool opened = false;
     bool closed = false;
-    bool closing = false;   // our own close: let the toolkit's close event through
-    int blocked = 0;        // thread-modal: boxes or newer windows of this thread
-    int updating = 0;       // programmatic changes: widgets' signals post nothing
+    bool closing = false;          // our own close: let the toolkit's close event through
+    int blocked = 0;               // thread-modal: boxes or newer windows of this thread
+    int updating = 0;              // programmatic changes: widgets' signals post nothing
     bool closing_children = false; // a frame waiting for the other threads' windows
-    bool announced = false; // open_window has been queued
-    QSize reported_size;    // the client size the last sized event (or the opening) told
-    int focus_control = 0;  // the control last reported as selected
+    bool announced = false;        // open_window has been queued
+    QSize reported_size;           // the client size the last sized event (or the opening) told
+    int focus_control = 0;         // the control last reported as selected
 
     void post(const Event& e, bool pull = false);
     ControlImpl* control(int id);
