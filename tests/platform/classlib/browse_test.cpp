@@ -1,0 +1,597 @@
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/seekers.h"
+#include "platform/classlib/thumb_scale.h"
+#include "platform/db/file.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/views/view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace db = platform::db;
+namespace ui = platform::ui;
+namespace views = platform::views;
+namespace cl = platform::classlib;
+using ui::testing::Driver;
+
+// A slot-like record: date as day-serial digits, time, resource, last name.
+struct Slot {
+    char date[10];
+    std::int32_t time;
+    char resource[20];
+    char last_name[20];
+};
+
+const db::Layout& slot_layout() {
+    static const db::Layout layout = db::make_layout<Slot>(
+        "SLT", {db::string_field("SLT:DATE", &Slot::date), db::time_field("SLT:TIME", &Slot::time),
+                db::string_field("SLT:RESOURCE", &Slot::resource),
+                db::string_field("SLT:LASTNAME", &Slot::last_name)});
+    return layout;
+}
+
+enum { by_date, by_resource };
+
+const char* const resource_names[] = {"Alpha", "bravo", "Charlie", "Delta", "echo", "Golf"};
+
+void set(char* field, std::size_t width, std::string_view text) {
+    std::memset(field, ' ', width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+template <std::size_t N>
+std::string text(const char (&field)[N]) {
+    return std::string(db::clip(std::string_view(field, N)));
+}
+
+// Slot number i: one day per 50 slots, every fifth booked.
+Slot make_slot(int i) {
+    Slot s;
+    set(s.date, sizeof s.date, std::to_string(82000 + i / 50));
+    s.time = (i % 50) * 6000 + 1;
+    set(s.resource, sizeof s.resource,
+        std::string(resource_names[i % 6]) + " " + std::to_string(i % 13));
+    set(s.last_name, sizeof s.last_name, i % 5 == 0 ? "Booked" : "");
+    return s;
+}
+
+Slot slot_of(const views::Row& row) {
+    Slot s;
+    std::memcpy(&s, row.data(), sizeof s);
+    return s;
+}
+Slot slot_of(const std::vector<unsigned char>& bytes) {
+    Slot s;
+    std::memcpy(&s, bytes.data(), sizeof s);
+    return s;
+}
+std::string key_of(const Slot& s) {
+    return text(s.date) + "/" + std::to_string(s.time) + "/" + text(s.resource);
+}
+
+// Records a form call as the browse made it.
+struct FormCall {
+    int number = 0;
+    int request = 0;
+    Slot record{};
+    std::int64_t position = 0;
+};
+
+class TestHost : public cl::FormHost {
+public:
+    std::function<int(int, int)> form;
+    ui::Window* window = nullptr;
+    int closed_with = 0;
+
+    int call_form(int number, int request) override { return form ? form(number, request) : 2; }
+    void close_with(int response) override {
+        closed_with = response;
+        window->request_close();
+    }
+};
+
+enum class SeekerKind { none, first_char, incremental, entry };
+
+class BrowseTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder;
+    std::unique_ptr<db::File> file;
+    std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
+    Driver& driver = *driver_owner;
+    TestHost host;
+    std::int32_t vcr = 0;
+    cl::ListBrowser* browser = nullptr;
+    std::vector<unsigned char> buffer; // the browse thread's record buffer after each event
+    std::int64_t buffer_position = 0;
+    std::vector<FormCall> calls;
+    cl::ExampleQuery query;
+
+    // Controls of the window.
+    static constexpr int list = 1, locator = 2, insert = 3, change = 4, erase = 5, query_button = 6,
+                         print = 7, close = 8;
+
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "halvorin-browse-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        db::FileDefinition d;
+        d.disk_name = (folder / "slots.tps").string();
+        d.layout = &slot_layout();
+        d.keys = {{"SLT:BYDATE", {"SLT:DATE", "SLT:TIME", "SLT:RESOURCE"}, true, "by date"},
+                  {"SLT:BYRESOURCE", {"SLT:RESOURCE", "SLT:DATE", "SLT:TIME"}, false, "by res"}};
+        file = std::make_unique<db::File>(d);
+        ASSERT_TRUE(file->create().ok());
+    }
+    void TearDown() override {
+        driver_owner.reset(); // ends a browse a failed test left open
+        file.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void fill(int n) {
+        ASSERT_TRUE(file->open().ok());
+        for (int i = 0; i < n; ++i) {
+            Slot s = make_slot(i);
+            std::memcpy(file->record(), &s, sizeof s);
+            ASSERT_TRUE(file->append().ok());
+        }
+        ASSERT_TRUE(file->build_keys().ok());
+        ASSERT_TRUE(file->close().ok());
+    }
+
+    // The open slots in an order, as the browse must list them.
+    std::vector<std::string> expected(int n, int order) {
+        std::vector<Slot> open;
+        for (int i = 0; i < n; ++i) {
+            if (i % 5 != 0) {
+                open.push_back(make_slot(i));
+            }
+        }
+        auto upper = [](std::string s) {
+            for (char& c : s) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            return s;
+        };
+        if (order == by_resource) {
+            std::stable_sort(open.begin(), open.end(), [&](const Slot& a, const Slot& b) {
+                auto ka = std::make_tuple(upper(text(a.resource)), text(a.date), a.time);
+                auto kb = std::make_tuple(upper(text(b.resource)), text(b.date), b.time);
+                return ka < kb;
+            });
+        }
+        std::vector<std::string> keys;
+        for (const Slot& s : open) {
+            keys.push_back(key_of(s));
+        }
+        return keys;
+    }
+
+    std::vector<std::string> page_keys() const {
+        std::vector<std::string> keys;
+        for (const views::Row& r : browser->page()) {
+            keys.push_back(key_of(slot_of(r)));
+        }
+        return keys;
+    }
+    std::string highlighted_key() const {
+        return browser->current() ? key_of(slot_of(*browser->current())) : "";
+    }
+
+    ui::WindowDesc window_desc() const {
+        ui::WindowDesc d;
+        d.title = "Open Slots";
+        d.kind = ui::WindowKind::dialog;
+        d.at = {0, 0, 320, 200};
+        d.controls.push_back(
+            ui::list({ui::column("Date", 40, "@s10"), ui::column("Time", 40, "@t3"),
+                      ui::column("Resource", 80, "@s20")})
+                .at_(4, 20, 300, 120));
+        d.controls.push_back(ui::entry("@s20").at_(4, 4, 80, 12));
+        for (const char* b : {"&Insert", "&Change", "&Delete", "&Query", "&Print", "Close"}) {
+            d.controls.push_back(ui::button(b).at_(4, 150, 40, 14));
+        }
+        return d;
+    }
+
+    // Runs a browse over the open slots on a program thread until "Close".
+    void start(SeekerKind seeker = SeekerKind::none, int order = by_date) {
+        driver.start([this, seeker, order] {
+            ASSERT_TRUE(file->open().ok());
+            ui::Window window(window_desc());
+            views::View view(*file);
+            cl::ListBrowser b(window, list, *file, view);
+            host.window = &window;
+            b.set_host(&host, &vcr);
+            b.add_column("SLT:DATE", "Date", "@s10");
+            b.add_column("SLT:TIME", "Time", "@t3");
+            b.add_column("SLT:RESOURCE", "Resource", "@s20");
+            std::unique_ptr<cl::ListSeeker> s;
+            const char* field = order == by_date ? "SLT:DATE" : "SLT:RESOURCE";
+            switch (seeker) {
+            case SeekerKind::first_char:
+                s = std::make_unique<cl::FirstCharSeeker>(field);
+                break;
+            case SeekerKind::incremental:
+                s = std::make_unique<cl::IncrementalSeeker>(field);
+                break;
+            case SeekerKind::entry:
+                s = std::make_unique<cl::EntrySeeker>(field, locator, "@s20");
+                break;
+            case SeekerKind::none:
+                break;
+            }
+            b.add_order(views::Order{order, {}}, std::move(s),
+                        std::make_unique<cl::TextThumbScale>(
+                            field, cl::TextThumbScale::Alphabet::letters_and_digits));
+            b.set_buttons({insert, change, erase, 0, print, query_button, 0, 0});
+            b.set_filter("slt:lastname = ''");
+            query.set_notice([](std::string_view, std::string_view) {});
+            b.set_query(&query);
+            window.open();
+            b.reset();
+            browser = &b;
+            auto snapshot = [&] {
+                const auto* p = static_cast<const unsigned char*>(file->record());
+                buffer.assign(p, p + sizeof(Slot));
+                buffer_position = file->position();
+            };
+            snapshot();
+            while (auto e = window.next_event()) {
+                if (e->kind == ui::EventKind::close_window ||
+                    (e->kind == ui::EventKind::accepted && e->control == close)) {
+                    break;
+                }
+                b.take_event(*e);
+                snapshot();
+            }
+            browser = nullptr;
+            window.close();
+            file->close();
+        });
+        driver.run();
+        ASSERT_NE(browser, nullptr);
+    }
+
+    // A form that records the call and answers as `answer` says.
+    void record_calls(std::function<int(int request)> answer) {
+        host.form = [this, answer](int number, int request) {
+            FormCall c;
+            c.number = number;
+            c.request = request;
+            std::memcpy(&c.record, file->record(), sizeof(Slot));
+            c.position = file->position();
+            calls.push_back(c);
+            return answer(request);
+        };
+    }
+};
+
+TEST_F(BrowseTest, PagesForwardAndBackOverTenThousandRowsOfAFilteredView) {
+    const int n = 10000;
+    fill(n);
+    start();
+    auto keys = expected(n, by_date);
+    const auto page = static_cast<std::size_t>(browser->page_size());
+    ASSERT_GE(page, 3u);
+    auto w = driver.window("Open Slots");
+    auto slice = [&](std::size_t from) {
+        return std::vector<std::string>(keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                        keys.begin() + static_cast<std::ptrdiff_t>(from + page));
+    };
+    EXPECT_EQ(page_keys(), slice(0));
+    EXPECT_EQ(w.rows(list).size(), page);
+
+    w.focus(list);
+    for (int i = 0; i < 5; ++i) {
+        w.key(ui::keys::page_down);
+    }
+    EXPECT_EQ(page_keys(), slice(5 * page));
+    w.key(ui::keys::page_up);
+    w.key(ui::keys::page_up);
+    EXPECT_EQ(page_keys(), slice(3 * page));
+
+    // Down from the last row of the page scrolls by one row.
+    for (std::size_t i = 0; i < page; ++i) {
+        w.key(ui::keys::down);
+    }
+    EXPECT_EQ(page_keys(), slice(3 * page + 1));
+    EXPECT_EQ(highlighted_key(), keys[4 * page]);
+    EXPECT_EQ(key_of(slot_of(buffer)), keys[4 * page]) << "the highlighted record is loaded";
+    EXPECT_EQ(w.selection(list), static_cast<int>(page));
+
+    w.key(ui::keys::end);
+    EXPECT_EQ(page_keys(), slice(keys.size() - page));
+    EXPECT_EQ(highlighted_key(), keys.back());
+    w.key(ui::keys::page_down); // nothing after the last page
+    EXPECT_EQ(highlighted_key(), keys.back());
+    w.key(ui::keys::down);
+    EXPECT_EQ(highlighted_key(), keys.back());
+    w.key(ui::keys::page_up);
+    EXPECT_EQ(page_keys(), slice(keys.size() - 2 * page));
+    w.key(ui::keys::home);
+    EXPECT_EQ(page_keys(), slice(0));
+    w.key(ui::keys::up); // nothing before the first row
+    EXPECT_EQ(highlighted_key(), keys.front());
+
+    // Clicking a row puts that row's record in the buffer.
+    w.pick(list, 3);
+    EXPECT_EQ(highlighted_key(), keys[2]);
+    EXPECT_EQ(key_of(slot_of(buffer)), keys[2]);
+    EXPECT_EQ(buffer_position, browser->current()->position);
+    EXPECT_EQ(w.rows(list)[2][2], text(make_slot(3).resource));
+    w.press(close);
+}
+
+struct LocatorCase {
+    const char* name;
+    SeekerKind seeker;
+    std::vector<ui::KeyCode> keys; // typed in the list
+    const char* entry;             // typed into the locator entry instead
+    const char* expected_prefix;   // the highlighted resource begins with it; "" stays put
+};
+
+class LocatorTest : public BrowseTest, public ::testing::WithParamInterface<LocatorCase> {};
+
+TEST_P(LocatorTest, LandsOnTheFirstMatchingRow) {
+    const LocatorCase& c = GetParam();
+    const int n = 600;
+    fill(n);
+    start(c.seeker, by_resource);
+    auto keys = expected(n, by_resource);
+    auto w = driver.window("Open Slots");
+    w.focus(list);
+    w.key(ui::keys::page_down);
+    std::string before = highlighted_key();
+    if (c.entry != nullptr) {
+        w.type(locator, c.entry);
+    } else {
+        w.focus(list);
+        for (ui::KeyCode k : c.keys) {
+            w.key(k);
+        }
+    }
+    std::string want = c.expected_prefix;
+    if (want.empty()) {
+        EXPECT_EQ(highlighted_key(), before) << "no row matches: the list stays";
+        return;
+    }
+    // The first row, in key order, whose resource is at or after the text typed.
+    auto upper = [](std::string s) {
+        for (char& ch : s) {
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        return s;
+    };
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) {
+        std::string res = k.substr(k.rfind('/') + 1);
+        return upper(res) >= upper(want);
+    });
+    ASSERT_NE(it, keys.end());
+    EXPECT_EQ(highlighted_key(), *it);
+    EXPECT_EQ(key_of(slot_of(buffer)), *it);
+    EXPECT_EQ(browser->page()[static_cast<std::size_t>(browser->highlighted())].position,
+              buffer_position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seekers, LocatorTest,
+    ::testing::Values(
+        LocatorCase{"FirstCharIgnoresCase", SeekerKind::first_char, {'C'}, nullptr, "c"},
+        LocatorCase{"FirstCharLowerCaseRows", SeekerKind::first_char, {'E'}, nullptr, "E"},
+        LocatorCase{"FirstCharWithoutMatchStays", SeekerKind::first_char, {'Z'}, nullptr, ""},
+        LocatorCase{"IncrementalExtends",
+                    SeekerKind::incremental,
+                    {'D', 'E', 'L', 'T', 'A', ' ', '1', '2'},
+                    nullptr,
+                    "DELTA 12"},
+        LocatorCase{"IncrementalBackspace",
+                    SeekerKind::incremental,
+                    {'G', 'X', ui::keys::backspace, 'O'},
+                    nullptr,
+                    "GO"},
+        LocatorCase{"EntryOnAccept", SeekerKind::entry, {}, "charlie 5", "charlie 5"},
+        LocatorCase{"EntryBetweenRows", SeekerKind::entry, {}, "Bz", "Bz"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowseTest, InsertPrimesAClearedRecordAndShowsTheNewRow) {
+    fill(100);
+    start();
+    auto w = driver.window("Open Slots");
+    w.pick(list, 5);
+    Slot added = make_slot(1);
+    added.time = 6000 * 7 + 3001; // between two slots of the first day
+    record_calls([&](int request) {
+        EXPECT_EQ(request, cl::request::insert);
+        std::memcpy(file->record(), &added, sizeof added);
+        EXPECT_TRUE(file->add().ok());
+        return cl::response::completed;
+    });
+    w.press(insert);
+    ASSERT_EQ(calls.size(), 1u);
+    Slot blank;
+    slot_layout().clear(&blank);
+    EXPECT_EQ(std::memcmp(&calls[0].record, &blank, sizeof blank), 0) << "a cleared record";
+    EXPECT_EQ(highlighted_key(), key_of(added)) << "positioned on the written record";
+    EXPECT_EQ(key_of(slot_of(buffer)), key_of(added));
+    w.press(close);
+}
+
+TEST_F(BrowseTest, ChangeAndDeletePassTheHighlightedRowsRecord) {
+    fill(100);
+    start();
+    auto keys = expected(100, by_date);
+    auto w = driver.window("Open Slots");
+    record_calls([](int) { return cl::response::cancelled; });
+    w.pick(list, 3);
+    w.press(change);
+    w.double_click(list, 4);
+    w.pick(list, 2);
+    w.focus(list);
+    w.key(ui::keys::del);
+    w.key(ui::keys::ctrl + ui::keys::enter);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].request, cl::request::change);
+    EXPECT_EQ(key_of(calls[0].record), keys[2]);
+    EXPECT_EQ(calls[1].request, cl::request::change);
+    EXPECT_EQ(key_of(calls[1].record), keys[3]);
+    EXPECT_EQ(calls[2].request, cl::request::erase);
+    EXPECT_EQ(key_of(calls[2].record), keys[1]);
+    EXPECT_EQ(calls[3].request, cl::request::change);
+    for (const FormCall& c : calls) {
+        EXPECT_EQ(c.number, 1);
+    }
+    // Cancelled: the list stays where it was.
+    EXPECT_EQ(highlighted_key(), keys[1]);
+    w.press(close);
+}
+
+TEST_F(BrowseTest, ADeletedRowLeavesTheListAroundIt) {
+    fill(100);
+    start();
+    auto keys = expected(100, by_date);
+    auto w = driver.window("Open Slots");
+    host.form = [this](int, int request) {
+        EXPECT_EQ(request, cl::request::erase);
+        EXPECT_TRUE(file->erase().ok());
+        return cl::response::completed;
+    };
+    w.pick(list, 2);
+    w.press(erase);
+    EXPECT_EQ(page_keys()[0], keys[0]);
+    EXPECT_EQ(page_keys()[1], keys[2]);
+    EXPECT_EQ(highlighted_key(), keys[2]);
+    w.press(close);
+}
+
+TEST_F(BrowseTest, ANavigationRequestMovesAndCallsTheFormAgain) {
+    fill(100);
+    start();
+    auto keys = expected(100, by_date);
+    auto w = driver.window("Open Slots");
+    // The form closes by "next record" twice, then by "prior record", then for good.
+    std::vector<std::int32_t> closes = {cl::toolbar::down, cl::toolbar::down, cl::toolbar::up, 0};
+    record_calls([&](int) {
+        vcr = closes[calls.size() - 1];
+        return cl::response::cancelled;
+    });
+    w.pick(list, 2);
+    w.press(change);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(key_of(calls[0].record), keys[1]);
+    EXPECT_EQ(key_of(calls[1].record), keys[2]);
+    EXPECT_EQ(key_of(calls[2].record), keys[3]);
+    EXPECT_EQ(key_of(calls[3].record), keys[2]);
+    for (const FormCall& c : calls) {
+        EXPECT_EQ(c.request, cl::request::change);
+    }
+    EXPECT_EQ(vcr, 0) << "the request is used up";
+    EXPECT_EQ(highlighted_key(), keys[2]);
+
+    // The insert button primes a new record instead of moving.
+    calls.clear();
+    closes = {cl::toolbar::insert, 0};
+    w.press(change);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].request, cl::request::insert);
+    EXPECT_EQ(text(calls[1].record.date), "");
+    EXPECT_EQ(calls[1].record.time, 0);
+
+    // At the end of the list there is nowhere to move: no further call.
+    calls.clear();
+    closes = {cl::toolbar::down, 0};
+    w.focus(list);
+    w.key(ui::keys::end);
+    w.press(change);
+    EXPECT_EQ(calls.size(), 1u);
+    w.press(close);
+}
+
+TEST_F(BrowseTest, TheToolbarActsOnTheList) {
+    fill(400);
+    start();
+    auto keys = expected(400, by_date);
+    const auto page = static_cast<std::size_t>(browser->page_size());
+    auto w = driver.window("Open Slots");
+    record_calls([](int) { return cl::response::cancelled; });
+    auto toolbar = [&](int button) {
+        w.handle();
+        ASSERT_TRUE(ui::post(w.handle(), ui::Event{ui::EventKind::accepted, button}));
+        driver.run();
+    };
+    toolbar(cl::toolbar::page_down);
+    EXPECT_EQ(page_keys()[0], keys[page]);
+    toolbar(cl::toolbar::down);
+    EXPECT_EQ(highlighted_key(), keys[page + 1]);
+    toolbar(cl::toolbar::last);
+    EXPECT_EQ(highlighted_key(), keys.back());
+    toolbar(cl::toolbar::first);
+    EXPECT_EQ(highlighted_key(), keys.front());
+    toolbar(cl::toolbar::change);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(key_of(calls[0].record), keys.front());
+    w.press(close);
+}
+
+TEST_F(BrowseTest, ThePopUpMenuOffersTheBrowsesActionsInOrder) {
+    fill(50);
+    start();
+    auto w = driver.window("Open Slots");
+    record_calls([](int) { return cl::response::cancelled; });
+    w.pick(list, 2);
+    w.click(40, 40, true);
+    ASSERT_TRUE(driver.box());
+    ASSERT_TRUE(driver.box()->popup);
+    EXPECT_EQ(driver.box()->items,
+              (std::vector<std::string>{"&Insert", "&Change", "&Delete", "&Print", "&Query"}));
+    driver.choose(2);
+    driver.run();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].request, cl::request::change);
+    EXPECT_EQ(key_of(calls[0].record), highlighted_key()) << "the row clicked on";
+
+    // An item after the separator: "&Query" does what the query button does.
+    w.click(40, 40, true);
+    driver.choose(5);
+    driver.run();
+    ASSERT_TRUE(driver.has_window(cl::ExampleQueryWindow::title));
+    auto q = driver.window(cl::ExampleQueryWindow::title);
+    q.press(q.find("Cancel"));
+    EXPECT_FALSE(driver.has_window(cl::ExampleQueryWindow::title));
+    EXPECT_EQ(browser->filter_text(), "slt:lastname = ''");
+    w.press(close);
+}
+
+TEST_F(BrowseTest, AQueryNarrowsTheListAndTheWholeFilterIsHandedOver) {
+    fill(300);
+    query.add_field("UPPER(SLT:RESOURCE)", "Resource", "@s20");
+    start();
+    auto w = driver.window("Open Slots");
+    w.press(query_button);
+    auto q = driver.window(cl::ExampleQueryWindow::title);
+    q.pick(2, 7); // "Begins with"
+    q.type(3, "delta 1");
+    q.press(q.find("OK"));
+    EXPECT_FALSE(driver.has_window(cl::ExampleQueryWindow::title));
+    ASSERT_FALSE(browser->page().empty());
+    for (const views::Row& r : browser->page()) {
+        EXPECT_EQ(text(slot_of(r).resource).substr(0, 7), "Delta 1");
+        EXPECT_EQ(text(slot_of(r).last_name), "");
+    }
+    EXPECT_EQ(browser->filter_text(),
+              "slt:lastname = '' AND ((INSTRING('DELTA 1', UPPER(SLT:RESOURCE), 1, 1) = 1))");
+    w.press(close);
+}
+
+} // namespace
