@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +166,11 @@ struct Probe : cl::WindowCompanion {
     bool refuse = false;
     std::vector<std::string>* log = nullptr;
     Level setup(cl::WindowController&) override { return refuse ? Level::fatal : Level::benign; }
+    void refresh(cl::WindowController&) override {
+        if (log) {
+            log->push_back("refresh");
+        }
+    }
     Level take_event(cl::WindowController& c, const ui::Event& e) override {
         if (log && e.kind == ui::EventKind::accepted && c.in_completion_pass()) {
             log->push_back("companion " + std::to_string(e.control));
@@ -221,6 +227,7 @@ public:
         Level l = WindowController::on_accepted(control);
         if (in_completion_pass()) {
             log_.events.push_back("pass " + std::to_string(control));
+            refresh(); // does nothing while the pass runs
         } else if (control == ok_button) {
             log_.events.push_back("own OK");
         } else if (control == help_button) {
@@ -448,6 +455,30 @@ TEST_F(FrameTest, TheOkPassAcceptsTheBoundControlsInFieldOrderAfterTheOwnHandlin
     EXPECT_EQ(records(), std::vector<std::string>{"5 Eve "});
 }
 
+TEST_F(FrameTest, AnInsertCanStartFromARecordTheCallerPrimed) {
+    FormLog log;
+    CallResult result;
+    driver.start([&] {
+        // As a drop combo adds a missing entry: a fresh record holding the typed text.
+        access.open();
+        access.clear_record();
+        SET(access.record_as<Person>().name, "Typed");
+        cl::keep_record_for_next_insert();
+        cl::request_state().request = cl::requests::insert;
+        update_person(relations, {}, log);
+        result.response = cl::request_state().response;
+        access.close();
+        result.done = true;
+    });
+    driver.run();
+    auto form = driver.window(form_title);
+    EXPECT_EQ(form.text(name_entry), "Typed");
+    form.type(id_entry, "9");
+    form.press(ok_button);
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(records(), std::vector<std::string>{"9 Typed "});
+}
+
 TEST_F(FrameTest, ADuplicateKeyKeepsTheFormOpenUntilTheKeyIsMended) {
     add("1", "Abe");
     FormLog log;
@@ -531,6 +562,41 @@ TEST_F(FrameTest, WithoutHistoryAChangedRecordKeepsTheTypedValuesForTheNextOk) {
     form.press(ok_button);
     ASSERT_TRUE(result.done);
     EXPECT_EQ(records(), std::vector<std::string>{"1 Mine Oslo"});
+}
+
+TEST_F(FrameTest, AWriteErrorAsksToTryAgainAndKeepsTheFormOpen) {
+    add("1", "Abe");
+    ASSERT_TRUE(file->send("Recover=0")); // a held lock fails at once
+    FormLog log;
+    CallResult result;
+    driver.start([&] { call(relations, cl::requests::change, "1", {}, log, result); });
+    driver.run();
+    auto form = driver.window(form_title);
+    form.type(name_entry, "Cyd");
+    // Another connection holds the file locked.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file->path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    form.press(ok_button);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Record Update Error");
+    EXPECT_EQ(driver.box()->text,
+              "An error was experienced changing this record. Do you want to try to save again?");
+    driver.answer(ui::buttons::no);
+    EXPECT_FALSE(driver.box());
+    EXPECT_TRUE(driver.has_window(form_title));
+    form.press(ok_button);
+    driver.answer(ui::buttons::yes); // still locked: asked again
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Record Update Error");
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    driver.answer(ui::buttons::yes);
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.response, cl::responses::completed);
+    EXPECT_EQ(records(), std::vector<std::string>{"1 Cyd "});
 }
 
 TEST_F(FrameTest, PreviousValueRecallsAFieldFromTheRecordSavedLast) {
@@ -621,7 +687,7 @@ TEST_F(FrameTest, TheFramesToolbarActsOnTheActiveFormAndShowsItsHints) {
     EXPECT_EQ(f.tip(cl::toolbar_button::change), "Tip 2001"); // not offered: the frame's own
 
     f.toolbar(cl::toolbar_button::help);
-    EXPECT_EQ(log.events.back(), "help");
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "help"), 1);
     f.toolbar(cl::toolbar_button::up);
     ASSERT_TRUE(result.done);
     EXPECT_EQ(result.vcr, cl::toolbar_button::up);
