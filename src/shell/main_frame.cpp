@@ -36,6 +36,7 @@ void Main() {
     if (files_opened) {
         platform::ui::Window window(frame_description());
         window.open();
+        platform::ui::set_default_icon("Clkcal.ico");
         while (auto event = window.next_event()) {
             if (event->kind == platform::ui::EventKind::close_window) {
                 window.close();

@@ -94,6 +94,12 @@ bool prepare_settings() {
 int prepare_operators_file(const fs::path& folder) {
     const fs::path path = folder / "opid.tps";
     std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "halvorin-install: cannot make the folder %s: %s\n", folder.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
     if (fs::exists(path, ec)) {
         std::printf("%s is present; left as it is.\n", path.c_str());
         return 0;
@@ -147,6 +153,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!prepare_settings())
         return 1;
     return prepare_operators_file(folder);
