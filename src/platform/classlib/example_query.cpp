@@ -262,10 +262,10 @@ bool ExampleQuery::run() {
 }
 
 std::vector<SavedQuery> ExampleQuery::saved() const {
-    return read_saved(false);
+    return read_saved(std::nullopt);
 }
 
-std::vector<SavedQuery> ExampleQuery::read_saved(bool report) const {
+std::vector<SavedQuery> ExampleQuery::read_saved(std::optional<std::string_view> report_for) const {
     std::vector<SavedQuery> out;
     if (!saved_queries()) {
         return out;
@@ -300,6 +300,7 @@ std::vector<SavedQuery> ExampleQuery::read_saved(bool report) const {
     for (const auto& [number, name] : names) {
         SavedQuery q;
         q.name = std::string(trim(name));
+        bool report = report_for && equal_nocase(q.name, trim(*report_for));
         for (const auto& [index, p] : parts[number]) {
             (void)index;
             const QueryField* f = p.has_field ? field(p.field) : nullptr;
@@ -367,7 +368,7 @@ SettingsResult ExampleQuery::write_saved(const std::vector<SavedQuery>& queries)
 }
 
 SettingsResult ExampleQuery::save(const SavedQuery& query) {
-    std::vector<SavedQuery> all = read_saved(false);
+    std::vector<SavedQuery> all = read_saved(std::nullopt);
     SavedQuery q = query;
     q.name = std::string(trim(q.name));
     auto same = std::find_if(all.begin(), all.end(),
@@ -381,7 +382,7 @@ SettingsResult ExampleQuery::save(const SavedQuery& query) {
 }
 
 SettingsResult ExampleQuery::remove(std::string_view name) {
-    std::vector<SavedQuery> all = read_saved(false);
+    std::vector<SavedQuery> all = read_saved(std::nullopt);
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const SavedQuery& s) { return equal_nocase(s.name, name); }),
               all.end());
@@ -389,7 +390,7 @@ SettingsResult ExampleQuery::remove(std::string_view name) {
 }
 
 bool ExampleQuery::load(std::string_view name) {
-    for (SavedQuery& q : read_saved(true)) {
+    for (SavedQuery& q : read_saved(name)) {
         if (equal_nocase(q.name, trim(name))) {
             conditions_ = std::move(q.conditions);
             return true;

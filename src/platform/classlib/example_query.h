@@ -106,7 +106,8 @@ public:
     void notice(std::string_view caption, std::string_view text) const;
 
 private:
-    std::vector<SavedQuery> read_saved(bool report) const;
+    // Notices are given for the query named `report_for` only.
+    std::vector<SavedQuery> read_saved(std::optional<std::string_view> report_for) const;
     SettingsResult write_saved(const std::vector<SavedQuery>& queries);
 
     std::string family_;

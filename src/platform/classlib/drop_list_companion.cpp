@@ -1,0 +1,53 @@
+#include "platform/classlib/drop_list_companion.h"
+
+namespace platform::classlib {
+
+DropListCompanion::DropListCompanion(DropList& list, int add_form)
+    : list_(list)
+    , add_form_(add_form) {}
+
+Level DropListCompanion::setup(WindowController& controller) {
+    controller_ = &controller;
+    if (auto* combo = dynamic_cast<DropCombo*>(&list_)) {
+        combo->set_add_form(add_form_ != 0 ? this : nullptr, add_form_);
+        combo->set_completing([&controller] { return controller.in_completion_pass(); });
+    }
+    return Level::benign;
+}
+
+void DropListCompanion::after_open(WindowController&) {
+    list_.load();
+}
+
+Level DropListCompanion::take_event(WindowController&, const ui::Event& event) {
+    return list_.take_event(event) == 5 ? Level::notice : Level::benign;
+}
+
+void DropListCompanion::refresh(WindowController&) {
+    list_.load();
+}
+
+void DropListCompanion::teardown(WindowController&) {
+    if (auto* combo = dynamic_cast<DropCombo*>(&list_)) {
+        combo->set_add_form(nullptr, 0);
+        combo->set_completing({});
+    }
+    controller_ = nullptr;
+}
+
+int DropListCompanion::call_form(int number, int request) {
+    if (controller_ == nullptr) {
+        return responses::none;
+    }
+    // The form keeps the record the combo primed with the typed text.
+    keep_record_for_next_insert();
+    return controller_->call_form(number, static_cast<std::uint8_t>(request));
+}
+
+void DropListCompanion::close_with(int response) {
+    if (controller_) {
+        controller_->close_with(static_cast<std::uint8_t>(response));
+    }
+}
+
+} // namespace platform::classlib

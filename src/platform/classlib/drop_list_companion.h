@@ -1,0 +1,32 @@
+#pragma once
+// Plugs a DropList or DropCombo into its window controller: filled when the window opens
+// and on every refresh, events after the controller's, a combo's add form run through the
+// controller's call_form with the typed text kept in the fresh record, and nothing done by
+// a combo while the controller's completion pass runs.
+
+#include "platform/classlib/drop_list.h"
+#include "platform/classlib/window_controller.h"
+
+namespace platform::classlib {
+
+class DropListCompanion : public WindowCompanion, public FormHost {
+public:
+    // `add_form`: the form number a combo's add action calls (0: no adding).
+    explicit DropListCompanion(DropList& list, int add_form = 0);
+
+    Level setup(WindowController& controller) override;
+    void after_open(WindowController& controller) override;
+    Level take_event(WindowController& controller, const ui::Event& event) override;
+    void refresh(WindowController& controller) override;
+    void teardown(WindowController& controller) override;
+
+    int call_form(int number, int request) override;
+    void close_with(int response) override;
+
+private:
+    DropList& list_;
+    int add_form_;
+    WindowController* controller_ = nullptr;
+};
+
+} // namespace platform::classlib

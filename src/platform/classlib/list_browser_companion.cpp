@@ -1,0 +1,82 @@
+#include "platform/classlib/list_browser_companion.h"
+
+#include "platform/ui/dialogs.h"
+
+namespace platform::classlib {
+
+ListBrowserCompanion::ListBrowserCompanion(ListBrowser& browser, int help_button)
+    : browser_(browser)
+    , help_button_(help_button) {}
+
+Level ListBrowserCompanion::setup(WindowController& controller) {
+    controller_ = &controller;
+    browser_.set_host(this, controller.vcr_request);
+    browser_.set_request(controller.request);
+    controller.toolbar().add_target(*this);
+    return Level::benign;
+}
+
+void ListBrowserCompanion::after_open(WindowController&) {
+    browser_.reset();
+}
+
+Level ListBrowserCompanion::take_event(WindowController&, const ui::Event& event) {
+    return browser_.take_event(event) == 5 ? Level::notice : Level::benign;
+}
+
+void ListBrowserCompanion::refresh(WindowController&) {
+    browser_.reload();
+}
+
+void ListBrowserCompanion::teardown(WindowController& controller) {
+    controller.toolbar().remove_target(*this);
+    browser_.set_host(nullptr, nullptr);
+    controller_ = nullptr;
+}
+
+int ListBrowserCompanion::call_form(int number, int request) {
+    return controller_ ? controller_->call_form(number, static_cast<std::uint8_t>(request))
+                       : responses::none;
+}
+
+void ListBrowserCompanion::close_with(int response) {
+    if (controller_) {
+        controller_->close_with(static_cast<std::uint8_t>(response));
+    }
+}
+
+bool ListBrowserCompanion::offers(int button) const {
+    const BrowseButtons& b = browser_.buttons();
+    switch (button) {
+    case toolbar::insert:
+        return b.insert != 0;
+    case toolbar::change:
+        return b.change != 0;
+    case toolbar::erase:
+        return b.erase != 0;
+    case toolbar::select:
+        return b.select != 0 && browser_.request() == request::select;
+    case toolbar::ditto:
+        return false;
+    default:
+        return toolbar_button::is_button(button);
+    }
+}
+
+Level ListBrowserCompanion::take_action(int button) {
+    if (!offers(button)) {
+        return Level::notice;
+    }
+    if (button == toolbar::help && help_button_ != 0) {
+        browser_.window().post(ui::Event{ui::EventKind::accepted, help_button_});
+        return Level::notice;
+    }
+    browser_.toolbar_button(button);
+    return Level::notice;
+}
+
+bool ListBrowserCompanion::claims(int control) const {
+    return control == browser_.list_control();
+}
+
+} // namespace platform::classlib
