@@ -4,6 +4,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace halvorin::shell {
@@ -177,7 +178,7 @@ DaySerial CalendarPicker::run() {
     draw_month();
     w.display();
 
-    DaySerial result = highlighted_;
+    std::optional<DaySerial> result;
     while (auto event = w.next_event()) {
         Outcome outcome = Outcome::open;
         bool closing = false;
@@ -194,7 +195,7 @@ DaySerial CalendarPicker::run() {
                 step(1, 0);
                 break;
             case today_button:
-                set_highlighted(fmt::today());
+                highlighted_ = fmt::today();
                 draw_month();
                 break;
             case cancel_button:
@@ -225,7 +226,8 @@ DaySerial CalendarPicker::run() {
         w.display(date_string);
     }
     w.close();
-    return result;
+    // A window closed from elsewhere (its loop ran dry) still gives the highlighted date.
+    return result.value_or(highlighted_);
 }
 
 CalendarPicker::Outcome CalendarPicker::handle_alert(int key) {
@@ -255,7 +257,7 @@ CalendarPicker::Outcome CalendarPicker::handle_alert(int key) {
         step(0, -1);
         break;
     case ui::keys::home:
-        set_highlighted(first_shown_);
+        highlighted_ = first_shown_;
         draw_month();
         break;
     case ui::keys::enter:
@@ -283,7 +285,7 @@ CalendarPicker::Outcome CalendarPicker::handle_grid_click(int x, int y) {
         click_y_ = 0;
         return Outcome::open;
     }
-    set_highlighted(date);
+    highlighted_ = date;
     box_x_ = grid_.x[row * 7 + column];
     box_y_ = grid_.y[row * 7 + column];
     place_box();
@@ -353,16 +355,12 @@ void CalendarPicker::place_box() {
     }
 }
 
-void CalendarPicker::set_highlighted(DaySerial date) {
-    highlighted_ = date;
-}
-
 void CalendarPicker::move_by_days(int days) {
     DaySerial next = highlighted_ + days;
     if (!fmt::is_valid_date(next)) {
         return;
     }
-    set_highlighted(next);
+    highlighted_ = next;
     if (fmt::month_of(next) != month_) {
         draw_month();
         return;
@@ -397,7 +395,7 @@ void CalendarPicker::step(std::int64_t months, std::int64_t years) {
     if (next == fmt::no_date) {
         return; // before 1801 or after 9999: stay
     }
-    set_highlighted(next);
+    highlighted_ = next;
     draw_month();
 }
 

@@ -90,7 +90,6 @@ private:
     void place_box();
     void move_by_days(int days);
     void step(std::int64_t months, std::int64_t years);
-    void set_highlighted(platform::format::DaySerial date);
 
     platform::format::DaySerial first_shown_ = 0; // where Home goes back to
     platform::format::DaySerial highlighted_ = 0;
