@@ -96,6 +96,10 @@ WindowController::WindowController(ui::Window& window, std::string procedure)
 
 WindowController::~WindowController() {
     toolbar_.detach();
+    // A thread ended at program end unwinds without its teardown.
+    if (pushed_ && errors != nullptr) {
+        errors->pop_procedure();
+    }
 }
 
 void WindowController::add_update_file(db::File& file) {

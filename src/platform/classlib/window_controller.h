@@ -52,6 +52,20 @@
 // added with add_companion(): they are set up after the files are opened, get every event
 // after the controller's own handling, are refreshed with the window and torn down first.
 //
+// Other set-up choices: `cancel_action` 0 closes a changed form without asking;
+// `delete_action` 2 (default) asks "Confirm Delete" and deletes without showing the form, 4
+// deletes without asking, other values show the form and delete on OK; `save_geometry`
+// false for the frame and the administrative menu; `toolbar_router` false for progress
+// windows; use_frame_toolbar() in the frame. Overrides that end an OK early call
+// abandon_completion(). A record-navigation or insert button of the frame's toolbar
+// completes a form through complete_from_toolbar() and leaves the button's number in
+// PendingVcrRequest; OK and Cancel leave 0 there.
+//
+// The main program hands the frame its globals once, before the first window:
+//   classlib::set_frame_context({[] { return classlib::RequestRefs{PendingRequest(),
+//                                          PendingResponse(), PendingVcrRequest()}; },
+//                                &AppErrors, &AppSettings});
+//
 // Events: dispatch_event gives a window event to on_window_event, then by kind to
 // on_accepted, on_rejected, on_selected, on_new_selection or (the history key) recall_field,
 // then a control's event to on_field_event, then to the companions. A level other than
