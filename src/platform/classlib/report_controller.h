@@ -8,11 +8,15 @@
 //       classlib::Level setup() override {
 //           add_close_button(progress::cancel, classlib::responses::cancelled);
 //           use_file(holidays_);
-//           process_.set_up(view_, holidays_.file());
-//           process_.set_step("HOL:DATE", classlib::number_progress_scale());
+//           process_.set_up(view_, holidays_);          // a view of the holidays file
+//           process_.set_step(date_scale_);             // NumberThumbScale on HOL:DATE
 //           set_process(process_, progress::bar, progress::lower, ui::Variable::number(pct_));
 //           set_report(engine_, &preview_);
-//           return ReportController::setup();   // the frame's steps, window opened
+//           preview_.set_settings(classlib::frame_context().settings);
+//           preview_.allow_zoom();
+//           Level level = ReportController::setup(); // the frame's steps, window opened
+//           holidays_.access().file().send("QUICKSCAN=on");
+//           return level;
 //       }
 //   };
 //

@@ -247,8 +247,13 @@ TEST_F(Items, TenThousandRecordsEachOnceProgressToOneHundred) {
 
 TEST_F(Items, CancelStopsThePassWithoutAPreview) {
     fill(10000);
-    for (bool with_report : {false, true}) {
-        SCOPED_TRACE(with_report);
+    struct Case {
+        bool with_report;
+        bool close_box; // the window's close box instead of "Cancel"
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.with_report << c.close_box);
+        const bool with_report = c.with_report;
         Outcome out;
         Driver driver;
         driver.start([&] { run_pass(*file, out, {"", with_report}); });
@@ -258,7 +263,11 @@ TEST_F(Items, CancelStopsThePassWithoutAPreview) {
         ASSERT_TRUE(driver.has_window(progress_title));
         const std::size_t before = out.seen.size();
         EXPECT_GT(before, 0u);
-        driver.window(progress_title).press(classlib::progress::cancel);
+        if (c.close_box) {
+            driver.window(progress_title).close();
+        } else {
+            driver.window(progress_title).press(classlib::progress::cancel);
+        }
         EXPECT_FALSE(driver.has_window(progress_title));
         EXPECT_FALSE(driver.has_window(classlib::preview_title));
         driver.tick();
