@@ -234,6 +234,23 @@ TEST_F(DataFiles, AFailedCascadeRollsBothFilesBack) {
     DatesRelations->close();
 }
 
+TEST_F(DataFiles, ACascadeThatCannotStartItsTransactionDeletesNothing) {
+    post_two_setups();
+    ASSERT_TRUE(read_setup("100"));
+    {
+        platform::db::Transaction busy; // e.g. a posting writing slots
+        ASSERT_TRUE(busy.begin({&dates_file()}));
+        EXPECT_EQ(SetupsRelations->delete_record(), Level::notice);
+    }
+    ASSERT_EQ(errors.captions(), std::vector<std::string>{"Transaction cancelled"});
+    EXPECT_EQ(errors.boxes[0].text,
+              "Error: (Transaction Error) attempting to frame the transaction on RSetup.tps.");
+    EXPECT_EQ(setups().size(), 2u);
+    EXPECT_EQ(slots().size(), 6u);
+    SetupsRelations->close();
+    DatesRelations->close();
+}
+
 TEST_F(DataFiles, AskingFirstAndANoDeletesNothing) {
     post_two_setups();
     ASSERT_TRUE(read_setup("100"));

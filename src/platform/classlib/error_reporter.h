@@ -7,8 +7,12 @@
 //     fill.file = "opid.tps";
 //     AppErrors.report(MessageId::open_failed, fill); // a fatal box, then the program ends
 //
-// Texts hold placeholders filled when the message is shown: %File, %ErrorText, %ErrorCode,
-// %FileError, %FileErrorCode, %Message, %Field, %Procedure, %Previous. Whatever a fill leaves
+// Texts hold placeholders filled when the message is shown: %File (the file's name in
+// messages), %ErrorText and %ErrorCode (the text and number of the last error), %FileError
+// and %FileErrorCode (the same as the file driver gives them: the data engine is the only
+// driver), %Message (a text given with the error, such as a key's description), %Field (a
+// field's name), %Procedure (the top of the calling thread's procedure-name stack) and
+// %Previous (the text of the message shown last on this thread). Whatever a fill leaves
 // unset is taken from the calling thread's last file error (platform::db::last_error()).
 
 #include <cstdint>

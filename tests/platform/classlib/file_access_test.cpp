@@ -110,6 +110,22 @@ TEST_F(FileAccessTest, AMissingFileThatMayNotBeCreatedIsFatal) {
     EXPECT_EQ(errors.ended, 1);
 }
 
+TEST(FileAccessCreate, AFileThatCannotBeCreatedIsFatal) {
+    WorkFolder folder;
+    RecordingReporter errors;
+    db::FileDefinition def = item_definition();
+    def.disk_name = "no-such-folder/items.tps";
+    db::File file(def);
+    FileAccess access;
+    access.set_up(file, errors);
+    EXPECT_EQ(access.open(), Level::fatal);
+    ASSERT_EQ(errors.captions(), (std::vector<std::string>{"File Creation Error", "Halt"}));
+    EXPECT_EQ(errors.boxes[0].text.rfind("Error: (", 0), 0u);
+    EXPECT_NE(errors.boxes[0].text.find(") creating no-such-folder/items.tps.  Press OK"),
+              std::string::npos)
+        << errors.boxes[0].text;
+}
+
 TEST_F(FileAccessTest, InvalidKeysAreRebuiltAfterANotice) {
     ASSERT_EQ(access.open(), Level::benign);
     fill(file, "A1", "first");
