@@ -422,6 +422,12 @@ Level WindowController::on_close_request() {
     }
     const bool form = primary != nullptr && !completed_ &&
                       (request == requests::insert || request == requests::change);
+    // Text typed into the focused entry counts as a change even though it was not left.
+    if (form && cancel_action == 3) {
+        if (int f = window_.focused(); f != 0 && takes_part_in_pass(f)) {
+            window_.update(f);
+        }
+    }
     if (form && cancel_action == 3 && record_changed()) {
         const MessageEntry* entry = errors->find(MessageId::save_record);
         ui::Buttons b = ui::message(

@@ -369,6 +369,25 @@ TEST_F(FrameTest, CancelOnAChangedFormAsksToSaveTheRecord) {
     }
 }
 
+TEST_F(FrameTest, TextTypedButNotYetLeftCountsAsAChangeOnClosing) {
+    add("1", "Abe");
+    FormLog log;
+    CallResult result;
+    driver.start([&] { call(relations, cl::requests::change, "1", {}, log, result); });
+    driver.run();
+    auto form = driver.window(form_title);
+    form.focus(city_entry);
+    form.key(ui::keys::letter('X'));
+    form.close();
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Save Record");
+    driver.answer(ui::buttons::no);
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.response, cl::responses::cancelled);
+    EXPECT_EQ(records(), std::vector<std::string>{"1 Abe "});
+    EXPECT_EQ(result.buffer_name, "Abe");
+}
+
 TEST_F(FrameTest, CancelActionZeroClosesAChangedFormWithoutAsking) {
     add("1", "Abe");
     FormLog log;
