@@ -33,12 +33,16 @@ struct Part {
 };
 constexpr std::array<Part, 3> row_parts{{{0, 3, true}, {3, 15, false}, {18, 3, true}}};
 
+// The sixth row holds at most the 36th and 37th cells: its middle part is Monday alone.
+int part_width(int row, int part) {
+    return row == 5 && part == 1 ? 3 : row_parts[part].width;
+}
+
 ui::WindowDesc description(DaySerial& highlighted) {
     ui::WindowDesc d;
     d.title = "Calendar";
     d.kind = ui::WindowKind::dialog;
     d.at = {0, 0, 125, 103};
-    d.icon = "Clkcal.ico";
     d.font = ui::font("MS Sans Serif", 8);
 
     d.controls.push_back(ui::string("")
@@ -71,7 +75,7 @@ ui::WindowDesc description(DaySerial& highlighted) {
                 continue;
             }
             const Part& p = row_parts[part];
-            int width = row == 5 && part == 1 ? 3 : p.width;
+            int width = part_width(row, part);
             auto c = ui::string("")
                          .at_(grid_left + 4 * p.first + 2, grid_top + cell_size * row + 2,
                               4 * width + 2, 9)
@@ -341,7 +345,7 @@ void CalendarPicker::show_day_text() {
                 continue;
             }
             const Part& p = row_parts[part];
-            int width = row == 5 && part == 1 ? 3 : p.width;
+            int width = part_width(row, part);
             window_->set_text(id, std::string_view(day_text_).substr(
                                       static_cast<std::size_t>(row * row_width + p.first),
                                       static_cast<std::size_t>(width)));
