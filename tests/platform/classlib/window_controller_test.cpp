@@ -938,3 +938,52 @@ TEST(WindowResizer, ListsGrowWithTheWindowAndOtherControlsKeepTheirPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// A resizable dialog with a list and a button; its buttons size the window.
+TEST_F(FrameTest, TheResizerLaysTheControlsOutWhenTheWindowIsSized) {
+    ui::WindowDesc d;
+    d.title = "Sized";
+    d.at = {0, 0, 200, 100};
+    d.resizable = true;
+    d.controls = {ui::list({ui::column("Name", 80)}).at_(4, 4, 150, 70),
+                  ui::button("&Bigger").at_(160, 80, 36, 14),
+                  ui::button("&Smaller").at_(160, 60, 36, 14)};
+    ui::Window* window = nullptr;
+    struct Dialog : cl::WindowController {
+        using WindowController::WindowController;
+        Level on_accepted(int control) override {
+            ui::Rect g = window().geometry();
+            if (control == 2) {
+                window().set_geometry({g.x, g.y, 300, 160});
+            } else if (control == 3) {
+                window().set_geometry({g.x, g.y, 120, 50});
+            }
+            return WindowController::on_accepted(control);
+        }
+    };
+    driver.start([&] {
+        ui::Window w(d);
+        window = &w;
+        Dialog dialog(w, "SizedProc");
+        cl::WindowResizer resizer(d);
+        dialog.add_companion(resizer);
+        dialog.run();
+        window = nullptr;
+    });
+    driver.run();
+    ASSERT_NE(window, nullptr);
+    driver.window("Sized").press(2);
+    EXPECT_EQ(window->position(1).width, 250);
+    EXPECT_EQ(window->position(1).height, 130);
+    EXPECT_EQ(window->position(2).x, 240);
+    EXPECT_EQ(window->position(2).width, 36);
+    driver.window("Sized").press(3);
+    EXPECT_GE(window->geometry().width, 200); // never smaller than designed
+    EXPECT_GE(window->geometry().height, 100);
+    EXPECT_EQ(window->position(1).width, 150);
+    driver.window("Sized").close();
+}
+
+} // namespace
