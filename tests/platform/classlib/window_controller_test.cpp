@@ -2,6 +2,7 @@
 // operator would; geometry in the settings file; the request protocol between threads.
 
 #include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_controller_hosts.h"
 #include "platform/classlib/window_resizer.h"
 #include "platform/ui/testing/driver.h"
 
@@ -737,7 +738,9 @@ TEST_F(FrameTest, CallFormRunsTheNumberedFormOnThisThreadAndNamesAreStacked) {
                 SET(access->record_as<Person>().id, "1");
                 access->get(0);
                 *got = call_form(1, cl::requests::change);
-                *none = call_form(2, cl::requests::change);
+                // The browse pieces reach the same call through their host.
+                *none = static_cast<std::uint8_t>(
+                    cl::ControllerFormHost(*this).call_form(2, cl::requests::change));
                 access->close();
             }
             return l;
