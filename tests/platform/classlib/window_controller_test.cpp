@@ -310,6 +310,34 @@ TEST_F(FrameTest, DeleteWithTheDefaultActionOnlyAsksAndDeletesOnYes) {
     }
 }
 
+TEST_F(FrameTest, OtherDeleteActionsDeleteWithoutAskingOrFromTheOpenForm) {
+    add("1", "Abe");
+    add("2", "Bea");
+    FormLog log;
+    CallResult silent, shown;
+    FormOptions at_once;
+    at_once.delete_action = 4;
+    driver.start([&] { call(relations, cl::requests::erase, "1", at_once, log, silent); });
+    driver.run();
+    ASSERT_TRUE(silent.done);
+    EXPECT_FALSE(driver.box());
+    EXPECT_EQ(silent.response, cl::responses::completed);
+    EXPECT_EQ(records(), std::vector<std::string>{"2 Bea "});
+
+    FormOptions on_ok;
+    on_ok.delete_action = 1;
+    driver.start([&] { call(relations, cl::requests::erase, "2", on_ok, log, shown); });
+    driver.run();
+    auto form = driver.window(form_title);
+    EXPECT_EQ(form.text(name_entry), "Bea");
+    EXPECT_EQ(records(), std::vector<std::string>{"2 Bea "});
+    form.press(ok_button);
+    ASSERT_TRUE(shown.done);
+    EXPECT_FALSE(driver.box());
+    EXPECT_EQ(shown.response, cl::responses::completed);
+    EXPECT_TRUE(records().empty());
+}
+
 TEST_F(FrameTest, CancelOnAnUnchangedFormReturnsCancelledWithoutAQuestion) {
     add("1", "Abe");
     FormLog log;
