@@ -150,7 +150,7 @@ Level WindowController::setup() {
 
     RequestRefs state = request_state();
     request = state.request;
-    bool keep_primed = std::exchange(runtime::local<KeepInsert>().keep, false);
+    keep_primed_ = std::exchange(runtime::local<KeepInsert>().keep, false);
 
     auto_toolbar = true;
     auto_refresh = true;
@@ -178,9 +178,6 @@ Level WindowController::setup() {
     }
 
     if (primary != nullptr) {
-        if (request == requests::insert && !keep_primed) {
-            primary->access().clear_record();
-        }
         if (prepare_request() != Level::benign) {
             return Level::notice;
         }
@@ -237,6 +234,9 @@ Level WindowController::prepare_request() {
     }
     switch (request) {
     case requests::insert:
+        if (!keep_primed_) {
+            primary->access().clear_record();
+        }
         prefill_fields();
         take_copy();
         return Level::benign;

@@ -221,6 +221,7 @@ private:
     bool in_pass_ = false;
     bool abandon_ = false;
     bool completed_ = false;
+    bool keep_primed_ = false;
     std::vector<SavedBuffer> update_files_;
     std::vector<int> history_fields_;
     bool history_all_ = false;
