@@ -484,6 +484,40 @@ TEST_F(FrameTest, TwoThreadsKeepTwoRequestStates) {
     EXPECT_EQ(records(), (std::vector<std::string>{"1 Abe ", "7 Gus "}));
 }
 
+// The program's own per-thread request state, as the main program hands it over.
+struct ProgramRequestState {
+    std::uint8_t request = 0, response = 0;
+    std::int32_t vcr = 0;
+};
+
+TEST_F(FrameTest, TheFrameUsesTheRequestStateTheProgramHandsOver) {
+    cl::set_frame_context({[] {
+                               auto& s = platform::runtime::local<ProgramRequestState>();
+                               return cl::RequestRefs{s.request, s.response, s.vcr};
+                           },
+                           &errors, &settings});
+    add("1", "Abe");
+    FormLog log;
+    ProgramRequestState after;
+    driver.start([&] {
+        auto& s = platform::runtime::local<ProgramRequestState>();
+        access.open();
+        SET(access.record_as<Person>().id, "1");
+        access.get(0);
+        s.request = cl::requests::change;
+        s.vcr = 77;
+        update_person(relations, {}, log);
+        after = s;
+        access.close();
+    });
+    driver.run();
+    EXPECT_EQ(log.request, cl::requests::change);
+    driver.window(form_title).press(cancel_button);
+    EXPECT_EQ(after.request, cl::requests::none); // cleared for the windows the form opens
+    EXPECT_EQ(after.response, cl::responses::cancelled);
+    EXPECT_EQ(after.vcr, 0);
+}
+
 TEST_F(FrameTest, TheOkPassAcceptsTheBoundControlsInFieldOrderAfterTheOwnHandling) {
     FormLog log;
     CallResult result;
