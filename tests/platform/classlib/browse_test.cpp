@@ -102,6 +102,18 @@ public:
 
 enum class SeekerKind { none, first_char, incremental, entry };
 
+// Row icons as the slot browses give them: 1 for a booked slot, 2 for an open one.
+class IconBrowser : public cl::ListBrowser {
+public:
+    using ListBrowser::ListBrowser;
+
+protected:
+    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
+        ListBrowser::fill_row(row, out);
+        out.icon = text(slot_of(row).last_name).empty() ? 2 : 1;
+    }
+};
+
 class BrowseTest : public ::testing::Test {
 protected:
     std::filesystem::path folder;
@@ -118,7 +130,17 @@ protected:
 
     // Controls of the window.
     static constexpr int list = 1, locator = 2, insert = 3, change = 4, erase = 5, query_button = 6,
-                         print = 7, close = 8;
+                         print = 7, close = 8, select = 9, toolbox = 10, sheet = 11;
+    // Further set-up of a test, after the standard one.
+    std::function<void(cl::ListBrowser&)> customise;
+    // Runs on the browse's thread when the test posts a user event (run_in_thread).
+    std::function<void(cl::ListBrowser&)> in_thread;
+
+    void run_in_thread(std::function<void(cl::ListBrowser&)> f) {
+        in_thread = std::move(f);
+        ASSERT_TRUE(ui::post(driver.window("Open Slots").handle(), ui::Event{}));
+        driver.run();
+    }
 
     void SetUp() override {
         std::string pattern =
@@ -197,11 +219,15 @@ protected:
         d.controls.push_back(
             ui::list({ui::column("Date", 40, "@s10"), ui::column("Time", 40, "@t3"),
                       ui::column("Resource", 80, "@s20")})
+                .icons_()
                 .at_(4, 20, 300, 120));
         d.controls.push_back(ui::entry("@s20").at_(4, 4, 80, 12));
-        for (const char* b : {"&Insert", "&Change", "&Delete", "&Query", "&Print", "Close"}) {
+        for (const char* b :
+             {"&Insert", "&Change", "&Delete", "&Query", "&Print", "Close", "&Select", "Toolbox"}) {
             d.controls.push_back(ui::button(b).at_(4, 150, 40, 14));
         }
+        d.controls.push_back(
+            ui::sheet({ui::tab("By Date", {}), ui::tab("By Resource", {})}).at_(100, 2, 200, 16));
         return d;
     }
 
@@ -211,7 +237,7 @@ protected:
             ASSERT_TRUE(file->open().ok());
             ui::Window window(window_desc());
             views::View view(*file);
-            cl::ListBrowser b(window, list, *file, view);
+            IconBrowser b(window, list, *file, view);
             host.window = &window;
             b.set_host(&host, &vcr);
             b.add_column("SLT:DATE", "Date", "@s10");
@@ -239,6 +265,9 @@ protected:
             b.set_filter("slt:lastname = ''");
             query.set_notice([](std::string_view, std::string_view) {});
             b.set_query(&query);
+            if (customise) {
+                customise(b);
+            }
             window.open();
             b.reset();
             browser = &b;
@@ -253,7 +282,11 @@ protected:
                     (e->kind == ui::EventKind::accepted && e->control == close)) {
                     break;
                 }
-                b.take_event(*e);
+                if (e->kind == ui::EventKind::user && in_thread) {
+                    in_thread(b);
+                } else {
+                    b.take_event(*e);
+                }
                 snapshot();
             }
             browser = nullptr;
@@ -592,6 +625,144 @@ TEST_F(BrowseTest, AQueryNarrowsTheListAndTheWholeFilterIsHandedOver) {
     EXPECT_EQ(browser->filter_text(),
               "slt:lastname = '' AND ((INSTRING('DELTA 1', UPPER(SLT:RESOURCE), 1, 1) = 1))");
     w.press(close);
+}
+
+TEST_F(BrowseTest, TheTabsOfASheetChooseTheOrderAndStayOnTheRecord) {
+    const int n = 600;
+    fill(n);
+    customise = [](cl::ListBrowser& b) {
+        b.add_order(views::Order{by_resource, {}},
+                    std::make_unique<cl::FirstCharSeeker>("SLT:RESOURCE"),
+                    std::make_unique<cl::TextThumbScale>("SLT:RESOURCE"));
+        b.set_sheet(sheet);
+    };
+    start(SeekerKind::first_char, by_date);
+    auto by_res = expected(n, by_resource);
+    auto w = driver.window("Open Slots");
+    w.pick(list, 4);
+    std::string chosen = highlighted_key();
+    w.tab(sheet, 2);
+    EXPECT_EQ(browser->order(), 1);
+    EXPECT_EQ(highlighted_key(), chosen) << "the same record in the new order";
+    auto at = std::find(by_res.begin(), by_res.end(), chosen);
+    ASSERT_NE(at, by_res.end());
+    EXPECT_EQ(page_keys().front(), *at) << "listed from the record on";
+    EXPECT_EQ(page_keys().back(), *(at + browser->page_size() - 1));
+
+    // The second order's own seeker and thumb scale.
+    w.focus(list);
+    w.key(ui::keys::letter('D'));
+    EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
+    const int delta = browser->thumb();
+    EXPECT_EQ(delta, 12) << "\"DEL\" over 26 letters";
+    run_in_thread([](cl::ListBrowser& b) { EXPECT_TRUE(b.move_to_thumb(10)); });
+    EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
+    w.key(ui::keys::home);
+    EXPECT_LE(browser->thumb(), 2) << "\"Alpha\" lies at the start";
+
+    w.tab(sheet, 1);
+    EXPECT_EQ(browser->order(), 0);
+    EXPECT_EQ(page_keys().front(), highlighted_key());
+    w.press(close);
+}
+
+TEST_F(BrowseTest, RowIconsFollowTheRecord) {
+    fill(20);
+    customise = [](cl::ListBrowser& b) {
+        b.set_icons({"~mark.ico", "~openfold.ico"});
+        b.set_filter("");
+    };
+    start();
+    auto w = driver.window("Open Slots");
+    auto icons = w.row_icons(list);
+    ASSERT_FALSE(icons.empty());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        EXPECT_EQ(icons[i], i % 5 == 0 ? "~mark.ico" : "~openfold.ico") << i;
+    }
+    w.press(close);
+}
+
+TEST_F(BrowseTest, CalledToSelectItOffersSelectAndHandsTheRecordBack) {
+    fill(50);
+    customise = [](cl::ListBrowser& b) {
+        b.set_request(cl::request::select);
+        cl::BrowseButtons buttons = b.buttons();
+        buttons.select = select;
+        b.set_buttons(buttons);
+    };
+    start();
+    auto keys = expected(50, by_date);
+    auto w = driver.window("Open Slots");
+    w.pick(list, 3);
+    w.click(40, 40, true);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->items.back(), "&Select");
+    driver.choose(0);
+    driver.run();
+    w.double_click(list, 4);
+    EXPECT_EQ(host.closed_with, cl::response::completed);
+    EXPECT_FALSE(driver.has_window("Open Slots"));
+    EXPECT_EQ(key_of(slot_of(buffer)), keys[3]);
+}
+
+TEST_F(BrowseTest, TheToolboxWindowActsOnTheBrowse) {
+    fill(100);
+    customise = [](cl::ListBrowser& b) {
+        cl::BrowseButtons buttons = b.buttons();
+        buttons.toolbox = toolbox;
+        b.set_buttons(buttons);
+    };
+    start();
+    auto keys = expected(100, by_date);
+    auto w = driver.window("Open Slots");
+    w.click(40, 40, true);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->items.back(), "&Toolbox");
+    driver.choose(static_cast<int>(driver.box()->items.size()));
+    driver.run();
+    ASSERT_TRUE(driver.has_window("Browse Actions"));
+    EXPECT_TRUE(w.accepts_input()) << "the browse goes on while the toolbox is open";
+    auto t = driver.window("Browse Actions");
+    t.press(cl::toolbar::last);
+    EXPECT_EQ(highlighted_key(), keys.back());
+    t.press(cl::toolbar::first);
+    t.press(cl::toolbar::down);
+    EXPECT_EQ(highlighted_key(), keys[1]);
+    w.press(toolbox); // already open: no second one
+    auto titles = driver.titles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Browse Actions"), 1);
+    w.press(close);
+    EXPECT_FALSE(driver.has_window("Browse Actions")) << "closes with the browse";
+}
+
+TEST(ThumbScales, TextAndNumberPlaces) {
+    cl::TextThumbScale letters("F");
+    EXPECT_EQ(letters.percent_of_text(""), 0);
+    EXPECT_EQ(letters.percent_of_text("a"), 0);
+    EXPECT_EQ(letters.percent_of_text("ZZZ"), 100);
+    EXPECT_EQ(letters.percent_of_text("zzzzzz"), 100);
+    EXPECT_EQ(letters.percent_of_text("n"), 50);
+    int last = 0;
+    for (const char* t : {"Adams", "baker", "Clark", "Miller", "o'brien", "Smith", "Young"}) {
+        int p = letters.percent_of_text(t);
+        EXPECT_GE(p, last) << t;
+        last = p;
+    }
+    // value_at gives a text at or before the place.
+    EXPECT_LE(letters.percent_of_text(std::get<std::string>(letters.value_at(37))), 37);
+    EXPECT_GE(letters.percent_of_text(std::get<std::string>(letters.value_at(37))), 35);
+
+    cl::TextThumbScale digits("F", cl::TextThumbScale::Alphabet::letters_and_digits);
+    EXPECT_LT(digits.percent_of_text("9"), digits.percent_of_text("A"));
+    EXPECT_EQ(digits.percent_of_text("0"), 0);
+
+    cl::NumberThumbScale dates("F", 82000, 82100);
+    EXPECT_EQ(dates.percent_of_number(82050), 50);
+    EXPECT_EQ(dates.percent_of_number(81000), 0);
+    EXPECT_EQ(dates.percent_of_number(90000), 100);
+    EXPECT_EQ(std::get<std::int64_t>(dates.value_at(25)), 82025);
+    cl::NumberThumbScale empty("F");
+    EXPECT_EQ(empty.percent_of_number(5), 0) << "no range: no division by zero";
 }
 
 } // namespace
