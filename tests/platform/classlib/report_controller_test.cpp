@@ -226,6 +226,7 @@ TEST_F(Items, TenThousandRecordsEachOnceProgressToOneHundred) {
     driver.tick();
     ASSERT_TRUE(driver.has_window(progress_title));
     const std::string after_one = driver.window(progress_title).text(classlib::progress::lower);
+    driver.screenshot("progress-window");
     EXPECT_NE(after_one.find("% Completed"), std::string::npos) << after_one;
 
     std::vector<double> bars = tick_through(driver);
