@@ -1,11 +1,13 @@
 #include "shell/program.h"
 
 #include "data/files.h"
+#include "platform/classlib/window_controller_context.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_frame.h"
+#include "shell/procedures.h"
 
 #include <chrono>
 
@@ -24,6 +26,19 @@ void close_files_at_halt() {
 // Nothing to do before the settings' bookkeeping is written.
 void before_settings_shut_down() {}
 
+// Every module's procedures, by name, before the frame can start any of them.
+void register_procedures() {}
+
+// The window procedures use the program's request state, reporter and settings file.
+void set_up_frame_context() {
+    platform::classlib::set_frame_context({[] {
+                                               return platform::classlib::RequestRefs{
+                                                   PendingRequest(), PendingResponse(),
+                                                   PendingVcrRequest()};
+                                           },
+                                           &AppErrors, &AppSettings});
+}
+
 } // namespace
 
 void main_program() {
@@ -32,6 +47,8 @@ void main_program() {
     AppErrors.set_up();
     AppSettings.set_up("halvorin.ini");
     data::datafilesinit(AppErrors);
+    set_up_frame_context();
+    register_procedures();
 
     Main();
 
