@@ -1,7 +1,7 @@
 #include "booking/slot_plan.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/format/date.h"
+
 #include <set>
 #include <tuple>
 
@@ -17,11 +17,13 @@ std::string clipped(std::string text) {
     return text;
 }
 
-// The unique slot key ignores letter case and trailing blanks; the weekday follows the date.
+// The unique slot key ignores letter case (of ASCII letters, as the storage engine does) and
+// trailing blanks; the weekday follows the date.
 std::string key_text(const std::string& resource) {
     std::string key = clipped(resource);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return key;
 }
 
@@ -49,11 +51,6 @@ private:
 
 } // namespace
 
-const char* weekday_name(std::int32_t date) {
-    static constexpr const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    return names[((date % 7) + 7) % 7];
-}
-
 std::string lunch_marker_name(const std::string& resource) {
     std::string name = "LUNCH:" + clipped(resource);
     if (name.size() > resource_width)
@@ -66,6 +63,8 @@ std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
         return "The setup has no valid From Date. Nothing was posted.";
     if (input.interval <= 0)
         return "The setup has no Time Interval. Nothing was posted.";
+    if (input.has_lunch && !valid_time(input.lunch_start))
+        return "The setup's Lunch Hour Start is no time of day. Nothing was posted.";
     if (input.has_lunch && !valid_time(input.lunch_end))
         return "The setup has a Lunch Hour Start but no valid Lunch Hour End. Nothing was posted.";
     return std::nullopt;
@@ -80,7 +79,7 @@ SlotPlan plan_slots(const SetupPlanInput& input, const HolidayLookup& holiday_on
     const std::string lunch_name = lunch_marker_name(resource);
 
     for (std::int32_t date = input.from_date; date <= input.to_date; ++date) {
-        if (input.excluded[static_cast<std::size_t>(((date % 7) + 7) % 7)])
+        if (input.excluded[static_cast<std::size_t>(platform::format::weekday_of(date))])
             continue;
         if (auto holiday = holiday_on ? holiday_on(date) : std::nullopt) {
             planner.add(date, holiday_marker_time, SlotKind::holiday, clipped(*holiday));

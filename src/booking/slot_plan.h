@@ -56,7 +56,4 @@ std::string lunch_marker_name(const std::string& resource);
 inline constexpr std::int32_t holiday_marker_time = 12;
 inline constexpr std::int32_t last_time_of_day = 8640000;
 
-// Three-letter weekday name of a day serial ("Sun" ... "Sat").
-const char* weekday_name(std::int32_t date);
-
 } // namespace halvorin::booking

@@ -1,7 +1,9 @@
 #include "booking/slot_plan.h"
+#include "platform/format/date.h"
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace halvorin::booking {
 namespace {
@@ -146,8 +148,9 @@ TEST(SlotPlan, WeekdayFlagsAndHolidays) {
     SlotPlan plan = plan_slots(in, lookup);
     std::vector<std::string> got;
     for (const auto& s : plan.slots)
-        got.push_back(std::string(weekday_name(s.date)) + ":" + s.resource + ":" +
-                      std::to_string(s.time));
+        got.push_back(std::string(platform::format::weekday_abbreviation(
+                          platform::format::weekday_of(s.date))) +
+                      ":" + s.resource + ":" + std::to_string(s.time));
     const std::vector<std::string> expected = {"Sun:Dr. Smith:2880001", "Mon:New Year:12",
                                                "Tue:Dr. Smith:2880001", "Thu:Dr. Smith:2880001",
                                                "Fri:Dr. Smith:2880001"};
@@ -196,6 +199,8 @@ TEST(SlotPlan, RefusesSetupsThatCouldNotEnd) {
         {"negative interval", [](SetupPlanInput& in) { in.interval = -5; }},
         {"lunch start, blank end", [](SetupPlanInput& in) { in.lunch_end = 0; }},
         {"lunch end past midnight", [](SetupPlanInput& in) { in.lunch_end = 9000000; }},
+        {"lunch start no time", [](SetupPlanInput& in) { in.lunch_start = 0; }},
+        {"lunch start negative", [](SetupPlanInput& in) { in.lunch_start = -1e12; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
