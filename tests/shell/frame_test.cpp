@@ -386,6 +386,9 @@ TEST_F(FrameTest, ToolbarButtonsReachTheThreadOfTheActiveChild) {
     rt::ThreadId b = driver.start([&] { child_window("Browse B", log_b); });
     driver.run();
     ASSERT_TRUE(driver.window("Browse B").is_active());
+    EXPECT_EQ(f.menu_items(f.find("&Window")),
+              (std::vector<std::string>{"T&ile", "&Cascade", "&Arrange Icons", "&1 Browse A",
+                                        "&2 Browse B"}));
     f.toolbar(2008);
     EXPECT_EQ(log_b, std::vector<std::string>{"2008 on " + std::to_string(b)});
     EXPECT_TRUE(log_a.empty());
