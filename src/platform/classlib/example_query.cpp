@@ -194,6 +194,16 @@ void ExampleQuery::notice(std::string_view caption, std::string_view text) const
     }
 }
 
+void ExampleQuery::unsupported(std::string_view field) const {
+    if (errors_ != nullptr && !notice_) {
+        ErrorFill fill;
+        fill.field = std::string(field);
+        errors_->report(MessageId::qbe_column_unsupported, fill);
+        return;
+    }
+    notice(unsupported_caption, unsupported_text(field));
+}
+
 QueryFilter ExampleQuery::filter(const std::vector<QueryCondition>& conditions) const {
     QueryFilter out;
     for (const QueryCondition& c : conditions) {
@@ -313,8 +323,7 @@ std::vector<SavedQuery> ExampleQuery::read_saved(std::optional<std::string_view>
             }
             if (!ok) {
                 if (report) {
-                    notice(unsupported_caption,
-                           unsupported_text(p.has_field ? p.field : std::string("(unnamed)")));
+                    unsupported(p.has_field ? p.field : std::string("(unnamed)"));
                 }
                 continue;
             }

@@ -7,6 +7,7 @@
 // (field, comparison, value) and read back as data: an entry naming a field the query does
 // not have, or an unknown comparison, is dropped with a notice.
 
+#include "platform/classlib/error_reporter.h"
 #include "platform/classlib/settings_file.h"
 
 #include <functional>
@@ -69,6 +70,10 @@ public:
     void set_up(std::string family, SettingsFile* settings, bool saved_queries = true,
                 std::string menu_icon = "QkQBE.ico", std::string load_icon = "QkLoad.ico");
     void set_notice(Notice notice) { notice_ = std::move(notice); }
+    // The reporter of "Unsupported QBE Column" (AppErrors); the notice hook, when set, takes
+    // precedence, and without either a message box shows it.
+    void set_errors(ErrorReporter* errors) { errors_ = errors; }
+    ErrorReporter* errors() const { return errors_; }
 
     void add_field(std::string expression, std::string title, std::string picture = {});
     const std::vector<QueryField>& fields() const { return fields_; }
@@ -108,6 +113,7 @@ public:
 private:
     // Notices are given for the query named `report_for` only.
     std::vector<SavedQuery> read_saved(std::optional<std::string_view> report_for) const;
+    void unsupported(std::string_view field) const;
     SettingsResult write_saved(const std::vector<SavedQuery>& queries);
 
     std::string family_;
@@ -118,6 +124,7 @@ private:
     std::vector<QueryField> fields_;
     std::vector<QueryCondition> conditions_;
     Notice notice_;
+    ErrorReporter* errors_ = nullptr;
 };
 
 // The query window: one line per field (title, comparison, value), an entry for the name to

@@ -216,6 +216,9 @@ views::FilterStatus ListBrowser::set_filter(std::string_view filter) {
     own_filter_ = std::string(filter);
     query_filter_.clear();
     views::FilterStatus status = view_.set_filter(own_filter_);
+    if (!status.ok) {
+        view_error(status.error_text); // the list shows every record
+    }
     return status;
 }
 
@@ -615,7 +618,7 @@ int ListBrowser::ask(int req) {
         }
         response = host_->call_form(form_, req);
         bool done = response == response::completed;
-        written = written || (done && req != request::erase);
+        written = done && req != request::erase;
         std::int32_t nav = vcr_ != nullptr ? *vcr_ : 0;
         if (vcr_ != nullptr) {
             *vcr_ = 0;
@@ -628,38 +631,47 @@ int ListBrowser::ask(int req) {
             continue;
         }
         // Show the record just written before moving from it.
-        if (done && req != request::erase) {
-            reload_at(file_.record(), file_.position());
+        const std::int64_t from = file_.position();
+        const bool kept = done && req != request::erase;
+        if (kept) {
+            reload_at(file_.record(), from);
         } else {
             reload();
         }
-        int before = highlight_;
-        std::int64_t was = current() ? current()->position : 0;
-        switch (nav) {
-        case toolbar::down:
-            down();
-            break;
-        case toolbar::up:
-            up();
-            break;
-        case toolbar::page_down:
-            page_down();
-            break;
-        case toolbar::page_up:
-            page_up();
-            break;
-        case toolbar::first:
-            home();
-            break;
-        case toolbar::last:
-            end();
-            break;
-        default:
-            break;
+        // A written record the filter no longer passes has left the list: the row now
+        // highlighted is already the next one.
+        const bool left = kept && (current() == nullptr || current()->position != from);
+        const std::int64_t was = current() ? current()->position : 0;
+        bool moved_on = false;
+        if (nav == toolbar::down && left) {
+            moved_on = current() != nullptr;
+        } else {
+            switch (nav) {
+            case toolbar::down:
+                down();
+                break;
+            case toolbar::up:
+                up();
+                break;
+            case toolbar::page_down:
+                page_down();
+                break;
+            case toolbar::page_up:
+                page_up();
+                break;
+            case toolbar::first:
+                home();
+                break;
+            case toolbar::last:
+                end();
+                break;
+            default:
+                break;
+            }
+            moved_on = current() != nullptr && current()->position != was;
         }
-        (void)before;
-        if (current() == nullptr || current()->position == was) {
-            return response; // nowhere to move: the list stays as reloaded
+        if (!moved_on) {
+            break; // nowhere to move: the list stays as reloaded
         }
         if (req == request::insert) {
             req = request::change; // a moved-to row is a stored record
@@ -688,6 +700,18 @@ bool ListBrowser::select_current() {
     return true;
 }
 
+void ListBrowser::view_error(const std::string& error_text) {
+    if (errors_ != nullptr && !notice_) {
+        ErrorFill fill;
+        fill.error_text = error_text;
+        errors_->report(MessageId::view_open_failed, fill);
+        return;
+    }
+    notice("View Open Error", "Error: (" + error_text +
+                                  ") attempting to open the current VIEW. Filter and Range "
+                                  "Limits ignored.");
+}
+
 void ListBrowser::apply_filter() {
     std::string text = own_filter_;
     if (!query_filter_.empty()) {
@@ -695,9 +719,7 @@ void ListBrowser::apply_filter() {
     }
     views::FilterStatus status = view_.set_filter(text);
     if (!status.ok && !query_filter_.empty()) {
-        notice("View Open Error", "Error: (" + status.error_text +
-                                      ") attempting to open the current VIEW. Filter and "
-                                      "Range Limits ignored.");
+        view_error(status.error_text);
         query_filter_.clear();
         view_.set_filter(own_filter_);
     }

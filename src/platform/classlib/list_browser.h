@@ -11,6 +11,7 @@
 // The browse is a companion of the window controller: the controller gives it each event
 // after its own handling (take_event).
 
+#include "platform/classlib/error_reporter.h"
 #include "platform/classlib/list_browser_host.h"
 #include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
@@ -97,7 +98,10 @@ public:
     // The query's fields taken from the columns: field as expression, header, picture.
     void query_fields_from_columns(ExampleQuery& query) const;
 
-    // How a notice reaches the operator (caption, text); a message box unless set.
+    // Where the browse reports a filter that does not compile ("View Open Error"); the
+    // window controller's ERRORS when plugged in. Without one, a message box.
+    void set_errors(ErrorReporter* errors) { errors_ = errors; }
+    // How a notice reaches the operator (caption, text); takes precedence over the reporter.
     void set_notice(std::function<void(std::string_view, std::string_view)> notice) {
         notice_ = std::move(notice);
     }
@@ -182,6 +186,7 @@ private:
     bool list_key(ui::KeyCode key);
     bool button(int control);
     void notice(std::string_view caption, std::string_view text);
+    void view_error(const std::string& error_text);
     void apply_filter();
 
     ui::Window& window_;
@@ -203,6 +208,7 @@ private:
     std::string query_filter_;
     ExampleQuery* query_ = nullptr;
     std::function<void(std::string_view, std::string_view)> notice_;
+    ErrorReporter* errors_ = nullptr;
 
     std::vector<views::Row> page_;
     int highlight_ = -1;

@@ -1,5 +1,6 @@
 #include "platform/classlib/list_browser_companion.h"
 
+#include "platform/classlib/example_query.h"
 #include "platform/ui/dialogs.h"
 
 namespace platform::classlib {
@@ -12,6 +13,10 @@ Level ListBrowserCompanion::setup(WindowController& controller) {
     controller_ = &controller;
     browser_.set_host(this, controller.vcr_request);
     browser_.set_request(controller.request);
+    browser_.set_errors(controller.errors);
+    if (ExampleQuery* q = browser_.query(); q != nullptr && q->errors() == nullptr) {
+        q->set_errors(controller.errors);
+    }
     controller.toolbar().add_target(*this);
     return Level::benign;
 }

@@ -551,6 +551,33 @@ TEST_F(BrowseTest, ANavigationRequestMovesAndCallsTheFormAgain) {
     w.press(close);
 }
 
+TEST_F(BrowseTest, NextRecordAfterABookingThatLeftTheListIsTheFollowingRow) {
+    fill(100);
+    start();
+    auto keys = expected(100, by_date);
+    auto w = driver.window("Open Slots");
+    record_calls([&](int) {
+        if (calls.size() == 1) {
+            // Book the slot: it no longer passes the filter.
+            auto& s = file->record_as<Slot>();
+            set(s.last_name, sizeof s.last_name, "Okafor");
+            EXPECT_TRUE(file->put().ok());
+            vcr = cl::toolbar::down;
+            return cl::response::completed;
+        }
+        return cl::response::cancelled;
+    });
+    w.pick(list, 3);
+    w.press(change);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(key_of(calls[0].record), keys[2]);
+    EXPECT_EQ(key_of(calls[1].record), keys[3]) << "the row after the booked one, none skipped";
+    // The list restarted from the booked slot's key position and stays there.
+    EXPECT_EQ(page_keys()[0], keys[3]);
+    EXPECT_EQ(highlighted_key(), keys[3]);
+    w.press(close);
+}
+
 TEST_F(BrowseTest, TheToolbarActsOnTheList) {
     fill(400);
     start();
@@ -624,6 +651,39 @@ TEST_F(BrowseTest, AQueryNarrowsTheListAndTheWholeFilterIsHandedOver) {
     }
     EXPECT_EQ(browser->filter_text(),
               "slt:lastname = '' AND ((INSTRING('DELTA 1', UPPER(SLT:RESOURCE), 1, 1) = 1))");
+    w.press(close);
+}
+
+TEST_F(BrowseTest, SavedQueriesAreOfferedInThePopUpMenu) {
+    fill(300);
+    cl::SettingsFile settings;
+    settings.set_up((folder / "halvorin.ini").string());
+    customise = [&](cl::ListBrowser& b) {
+        query.set_up("Slots", &settings);
+        b.query_fields_from_columns(query);
+        ASSERT_EQ(query.fields().size(), 3u);
+        EXPECT_EQ(query.fields()[2].expression, "SLT:RESOURCE");
+        EXPECT_EQ(query.fields()[2].title, "Resource");
+        EXPECT_EQ(query.fields()[2].picture, "@s20");
+        ASSERT_TRUE(
+            query.save({"Echo & co", {{"Resource", cl::QueryOperator::begins_with, "echo"}}}));
+    };
+    start();
+    auto w = driver.window("Open Slots");
+    w.click(40, 40, true);
+    ASSERT_TRUE(driver.box());
+    auto items = driver.box()->items;
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[4], "&Query");
+    EXPECT_EQ(items[5], "Load Query Echo && co") << "a name's & is shown, not an access key";
+    driver.choose(6);
+    driver.run();
+    EXPECT_EQ(browser->filter_text(),
+              "slt:lastname = '' AND ((INSTRING('echo', SLT:RESOURCE, 1, 1) = 1))");
+    ASSERT_FALSE(browser->page().empty());
+    for (const views::Row& r : browser->page()) {
+        EXPECT_EQ(text(slot_of(r).resource).substr(0, 4), "echo");
+    }
     w.press(close);
 }
 

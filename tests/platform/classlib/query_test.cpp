@@ -248,4 +248,43 @@ TEST_F(QueryTest, AMalformedSavedQueryIsDroppedWithANotice) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
+// A reporter that records its boxes instead of showing them.
+class RecordingReporter : public cl::ErrorReporter {
+public:
+    std::vector<cl::BoxRequest> boxes;
+
+protected:
+    bool show_box(const cl::BoxRequest& box) override {
+        boxes.push_back(box);
+        return true;
+    }
+};
+
+TEST_F(QueryTest, WithoutANoticeHookTheReporterShowsTheTableMessage) {
+    {
+        std::ofstream ini(folder / "halvorin.ini");
+        ini << "[BrowsePeople_SavedQueries]\n"
+               "Query1=Old\n"
+               "Query1.1.Field=Fax Number\n"
+               "Query1.1.Op=EQ\n"
+               "Query1.1.Value=1\n"
+               "Query1.2.Field=Last Name\n"
+               "Query1.2.Op=EQ\n"
+               "Query1.2.Value=Lee\n";
+    }
+    RecordingReporter errors;
+    errors.set_up();
+    cl::ExampleQuery q;
+    q.set_up("BrowsePeople", &settings);
+    q.set_errors(&errors);
+    q.add_field("UPPER(Peo:LASTNAME)", "Last Name");
+    ASSERT_TRUE(q.load("Old"));
+    ASSERT_EQ(errors.boxes.size(), 1u);
+    EXPECT_EQ(errors.boxes[0].caption, "Unsupported QBE Column");
+    EXPECT_EQ(
+        errors.boxes[0].text,
+        "The saved QBE column, Fax Number is not supported. It will be dropped from the query.");
+    EXPECT_EQ(q.filter().text, "(UPPER(Peo:LASTNAME) = 'LEE')");
+}
+
 } // namespace
