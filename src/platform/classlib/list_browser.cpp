@@ -164,6 +164,10 @@ void ListBrowser::set_buttons(const BrowseButtons& buttons) {
     buttons_ = buttons;
 }
 
+bool ListBrowser::available(int control) const {
+    return control != 0 && window_.has_control(control) && window_.enabled(control);
+}
+
 void ListBrowser::add_column(std::string field, std::string header, std::string picture) {
     int f = field.empty() ? -1 : file_.layout().find(field);
     if (!field.empty() && f < 0) {
@@ -759,19 +763,19 @@ int ListBrowser::popup_menu() {
     auto press = [this](int control) {
         return [this, control] { window_.post(ui::Event{ui::EventKind::accepted, control}); };
     };
-    if (buttons_.insert) {
+    if (available(buttons_.insert)) {
         items.push_back({"&Insert", press(buttons_.insert)});
     }
-    if (buttons_.change) {
+    if (available(buttons_.change)) {
         items.push_back({"&Change", press(buttons_.change)});
     }
-    if (buttons_.erase) {
+    if (available(buttons_.erase)) {
         items.push_back({"&Delete", press(buttons_.erase)});
     }
-    if (buttons_.print) {
+    if (available(buttons_.print)) {
         items.push_back({"&Print", press(buttons_.print)});
     }
-    if (buttons_.query) {
+    if (available(buttons_.query)) {
         items.push_back({"-", {}});
         items.push_back({"&Query", press(buttons_.query)});
         if (query_ != nullptr && query_->saved_queries()) {
@@ -792,10 +796,10 @@ int ListBrowser::popup_menu() {
             }
         }
     }
-    if (buttons_.select && request_ == request::select) {
+    if (available(buttons_.select) && request_ == request::select) {
         items.push_back({"&Select", press(buttons_.select)});
     }
-    if (buttons_.toolbox) {
+    if (available(buttons_.toolbox)) {
         items.push_back({"-", {}});
         items.push_back({"&Toolbox", [this] { open_toolbox(); }});
     }
@@ -881,22 +885,22 @@ void ListBrowser::open_toolbox() {
 bool ListBrowser::toolbar_button(int b) {
     switch (b) {
     case toolbar::insert:
-        if (buttons_.insert) {
+        if (available(buttons_.insert)) {
             ask(request::insert);
         }
         return true;
     case toolbar::change:
-        if (buttons_.change) {
+        if (available(buttons_.change)) {
             ask(request::change);
         }
         return true;
     case toolbar::erase:
-        if (buttons_.erase) {
+        if (available(buttons_.erase)) {
             ask(request::erase);
         }
         return true;
     case toolbar::select:
-        if (buttons_.select && request_ == request::select) {
+        if (available(buttons_.select) && request_ == request::select) {
             select_current();
         }
         return true;
@@ -973,17 +977,17 @@ bool ListBrowser::list_key(ui::KeyCode key) {
         end();
         return true;
     case k::insert:
-        if (buttons_.insert) {
+        if (available(buttons_.insert)) {
             ask(request::insert);
         }
         return true;
     case k::del:
-        if (buttons_.erase) {
+        if (available(buttons_.erase)) {
             ask(request::erase);
         }
         return true;
     case k::ctrl + k::enter:
-        if (buttons_.change) {
+        if (available(buttons_.change)) {
             ask(request::change);
         }
         return true;
@@ -1043,9 +1047,9 @@ int ListBrowser::take_event(const ui::Event& e) {
         break;
     case K::double_click:
         if (e.control == list_) {
-            if (request_ == request::select && buttons_.select) {
+            if (request_ == request::select && available(buttons_.select)) {
                 select_current();
-            } else if (buttons_.change) {
+            } else if (available(buttons_.change)) {
                 ask(request::change);
             }
             return 5;
@@ -1069,7 +1073,7 @@ int ListBrowser::take_event(const ui::Event& e) {
         break;
     case K::accepted:
         if (e.control == list_) {
-            if (request_ == request::select && buttons_.select) {
+            if (request_ == request::select && available(buttons_.select)) {
                 select_current();
             }
             return 5;

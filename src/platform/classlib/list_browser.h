@@ -74,6 +74,9 @@ public:
     void set_form(int number) { form_ = number; }
     void set_buttons(const BrowseButtons& buttons);
     const BrowseButtons& buttons() const { return buttons_; }
+    // Whether the action of a button is offered: the window has it and it is not disabled
+    // (a hidden button still acts).
+    bool available(int control) const;
 
     void add_column(std::string field, std::string header = {}, std::string picture = {});
     const std::vector<ListColumn>& columns() const { return columns_; }

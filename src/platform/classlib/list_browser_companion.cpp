@@ -54,13 +54,13 @@ bool ListBrowserCompanion::offers(int button) const {
     const BrowseButtons& b = browser_.buttons();
     switch (button) {
     case toolbar::insert:
-        return b.insert != 0;
+        return browser_.available(b.insert);
     case toolbar::change:
-        return b.change != 0;
+        return browser_.available(b.change);
     case toolbar::erase:
-        return b.erase != 0;
+        return browser_.available(b.erase);
     case toolbar::select:
-        return b.select != 0 && browser_.request() == request::select;
+        return browser_.available(b.select) && browser_.request() == request::select;
     case toolbar::ditto:
         return false;
     default:

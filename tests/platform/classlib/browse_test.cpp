@@ -3,6 +3,7 @@
 #include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
 #include "platform/db/file.h"
+#include "platform/format/picture.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/views/view.h"
 
@@ -131,6 +132,7 @@ protected:
     // Controls of the window.
     static constexpr int list = 1, locator = 2, insert = 3, change = 4, erase = 5, query_button = 6,
                          print = 7, close = 8, select = 9, toolbox = 10, sheet = 11;
+    std::string entry_picture = "@s20"; // the locator entry's picture
     // Further set-up of a test, after the standard one.
     std::function<void(cl::ListBrowser&)> customise;
     // Runs on the browse's thread when the test posts a user event (run_in_thread).
@@ -253,7 +255,7 @@ protected:
                 s = std::make_unique<cl::IncrementalSeeker>(field);
                 break;
             case SeekerKind::entry:
-                s = std::make_unique<cl::EntrySeeker>(field, locator, "@s20");
+                s = std::make_unique<cl::EntrySeeker>(field, locator, entry_picture);
                 break;
             case SeekerKind::none:
                 break;
@@ -437,6 +439,41 @@ INSTANTIATE_TEST_SUITE_P(
         LocatorCase{"EntryOnAccept", SeekerKind::entry, {}, "charlie 5", "charlie 5"},
         LocatorCase{"EntryBetweenRows", SeekerKind::entry, {}, "Bz", "Bz"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowseTest, ADateTypedInTheLocatorFindsTheFirstSlotOfThatDay) {
+    fill(1000);
+    entry_picture = "@d2";
+    start(SeekerKind::entry, by_date);
+    auto keys = expected(1000, by_date);
+    auto w = driver.window("Open Slots");
+    auto picture = platform::format::Picture::parse("@d2");
+    ASSERT_TRUE(picture);
+    w.type(locator, picture.value().format(82007));
+    EXPECT_EQ(highlighted_key().substr(0, 6), "82007/");
+    EXPECT_EQ(highlighted_key(), *std::find_if(keys.begin(), keys.end(), [](const std::string& k) {
+                  return k.substr(0, 5) == "82007";
+              }));
+    w.type(locator, ""); // blank: back to the first row
+    EXPECT_EQ(highlighted_key(), keys.front());
+    w.press(close);
+}
+
+TEST_F(BrowseTest, ADisabledButtonsActionIsNotOffered) {
+    fill(50);
+    customise = [](cl::ListBrowser& b) { b.window().disable(insert); };
+    start();
+    auto w = driver.window("Open Slots");
+    record_calls([](int) { return cl::response::cancelled; });
+    w.click(40, 40, true);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->items.front(), "&Change");
+    driver.choose(0);
+    driver.run();
+    w.focus(list);
+    w.key(ui::keys::insert);
+    EXPECT_TRUE(calls.empty());
+    w.press(close);
+}
 
 TEST_F(BrowseTest, InsertPrimesAClearedRecordAndShowsTheNewRow) {
     fill(100);
