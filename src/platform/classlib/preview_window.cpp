@@ -6,6 +6,7 @@
 #include "platform/ui/printer.h"
 #include "platform/ui/window.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -105,6 +106,34 @@ std::vector<int> PreviewWindow::pages_in_view() const {
     return pages;
 }
 
+namespace {
+
+// The pages in view on one sheet: rows of pages with a small gap, as tile_zoom sizes them.
+QImage tiled(const std::vector<QImage>& images) {
+    if (images.empty()) {
+        return {};
+    }
+    if (images.size() == 1) {
+        return images.front();
+    }
+    constexpr int gap = 8;
+    const int n = static_cast<int>(images.size());
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int rows = (n + columns - 1) / columns;
+    const int cell_w = images.front().width() + gap;
+    const int cell_h = images.front().height() + gap;
+    QImage sheet(columns * cell_w + gap, rows * cell_h + gap, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    for (int i = 0; i < n; ++i) {
+        painter.drawImage(gap + (i % columns) * cell_w, gap + (i / columns) * cell_h,
+                          images[static_cast<std::size_t>(i)]);
+    }
+    return sheet;
+}
+
+} // namespace
+
 int PreviewWindow::tile_zoom() const {
     // All pages side by side in rows, as large as the window lets them be.
     const int n = std::max(1, page_count());
@@ -185,13 +214,14 @@ void PreviewWindow::update_view() {
     w.enable(preview::save_pdf, n > 0);
     zoom_text_ = zoom_name(zoom_);
     w.display(preview::zoom);
+    std::vector<int> pages = pages_in_view();
+    std::vector<QImage> images;
+    images.reserve(pages.size());
+    for (int p : pages) {
+        images.push_back(page_image(p));
+    }
+    w.set_picture(preview::pages, tiled(images));
     if (sink_) {
-        std::vector<int> pages = pages_in_view();
-        std::vector<QImage> images;
-        images.reserve(pages.size());
-        for (int p : pages) {
-            images.push_back(page_image(p));
-        }
         sink_(pages, images, zoom_ == 0 ? tile_zoom() : zoom_);
     }
 }

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -1397,7 +1398,8 @@ void Window::open() {
             f->mdi->setActiveSubWindow(w.sub);
         }
     } else {
-        w.top->adjustSize();
+        // adjustSize() caps a window at 2/3 of the screen; the designed size holds.
+        w.top->resize(w.top->sizeHint());
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             QWidget* p = w.top->parentWidget();
             QPoint origin = p ? p->geometry().topLeft() : QPoint(0, 0);
@@ -1841,6 +1843,40 @@ void Window::set_position(int control, const Rect& at) {
                             QPoint(units_to_pixels_x(dx), units_to_pixels_y(dy)));
         }
     }
+}
+
+void Window::set_picture(int control, const QImage& picture) {
+    auto* c = impl_->control(control);
+    if (c == nullptr || !c->widget || c->desc.kind != ControlKind::region) {
+        return;
+    }
+    auto* area = c->widget->findChild<QScrollArea*>(QStringLiteral("picture"));
+    if (area == nullptr) {
+        area = new QScrollArea(c->widget);
+        area->setObjectName(QStringLiteral("picture"));
+        area->setAlignment(Qt::AlignCenter);
+        area->setBackgroundRole(QPalette::Dark);
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("picture-label"));
+        area->setWidget(label);
+        auto* layout = new QVBoxLayout(c->widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(area);
+    }
+    auto* label = qobject_cast<QLabel*>(area->widget());
+    label->setPixmap(QPixmap::fromImage(picture));
+    label->resize(picture.size());
+    area->setVisible(!picture.isNull());
+    c->widget->update();
+}
+
+bool Window::has_picture(int control) const {
+    auto* c = impl_->control(control);
+    if (c == nullptr || !c->widget) {
+        return false;
+    }
+    auto* label = c->widget->findChild<QLabel*>(QStringLiteral("picture-label"));
+    return label != nullptr && !label->pixmap().isNull();
 }
 
 void Window::set_tip(int control, std::string_view tip) {

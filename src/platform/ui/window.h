@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
+
 namespace platform::ui {
 
 namespace detail {
@@ -120,6 +122,11 @@ public:
     void draw_text(int x, int y, std::string_view text, std::optional<FontSpec> font = {});
     // Removes drawn text whose starting point lies in the area.
     void erase(int x, int y, int width, int height);
+    // Shows a picture made at run time (a report page) in a region, scrollable when it is
+    // larger than the region; an empty image clears it.
+    void set_picture(int control, const QImage& picture);
+    bool has_picture(int control) const;
+
     // The position of the last mouse button press or release on the window, dialog units.
     int mouse_x() const;
     int mouse_y() const;

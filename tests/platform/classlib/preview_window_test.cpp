@@ -140,6 +140,7 @@ TEST_F(Folder, PagingAndZoom) {
     EXPECT_NEAR(shown.sizes[0].height(), 792, 2);
     EXPECT_FALSE(w.enabled(preview::first));
     EXPECT_FALSE(w.enabled(preview::previous));
+    driver.screenshot("preview-75");
 
     w.press(preview::next);
     w.press(preview::next);
