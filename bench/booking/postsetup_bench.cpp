@@ -109,8 +109,10 @@ std::string in_quotes(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
-// The same table and keys as the slots file, inserted and indexed the plain way.
-double run_plain(const std::string& path, const std::vector<Dates>& rows) {
+// The same table and keys as the slots file, inserted and indexed the plain way: all rows in
+// one transaction and the indexes built afterwards, or (`keys_kept`) the indexes made first
+// and one transaction per posting, as postsetup must.
+double run_plain(const std::string& path, const std::vector<Dates>& rows, bool keys_kept) {
     const db::Layout& l = dates_layout();
     const db::FileDefinition def = dates_definition();
     std::string create = "CREATE TABLE DAT (_pos INTEGER PRIMARY KEY";
@@ -146,11 +148,19 @@ double run_plain(const std::string& path, const std::vector<Dates>& rows) {
     check(db, sqlite3_open(path.c_str(), &db));
     check(db, sqlite3_exec(db, "PRAGMA page_size = 4096; PRAGMA cache_size = -65536", 0, 0, 0));
     check(db, sqlite3_exec(db, create.c_str(), 0, 0, 0));
+    if (keys_kept)
+        for (const std::string& sql : indexes)
+            check(db, sqlite3_exec(db, sql.c_str(), 0, 0, 0));
     auto t0 = std::chrono::steady_clock::now();
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", 0, 0, 0));
     sqlite3_stmt* st = nullptr;
     check(db, sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr));
+    const Dates* previous = nullptr;
     for (const Dates& row : rows) {
+        if (keys_kept && previous &&
+            std::memcmp(previous->setuprecnumber, row.setuprecnumber, sizeof row.setuprecnumber))
+            check(db, sqlite3_exec(db, "COMMIT; BEGIN IMMEDIATE", 0, 0, 0));
+        previous = &row;
         const auto* base = reinterpret_cast<const char*>(&row);
         int p = 1;
         for (const db::Field& f : l.fields()) {
@@ -170,8 +180,9 @@ double run_plain(const std::string& path, const std::vector<Dates>& rows) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    for (const std::string& sql : indexes)
-        check(db, sqlite3_exec(db, sql.c_str(), 0, 0, 0));
+    if (!keys_kept)
+        for (const std::string& sql : indexes)
+            check(db, sqlite3_exec(db, sql.c_str(), 0, 0, 0));
     check(db, sqlite3_exec(db, "COMMIT", 0, 0, 0));
     double t = seconds_since(t0);
     sqlite3_close(db);
@@ -190,6 +201,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(dir.data()))
         return 1;
     std::filesystem::current_path(dir);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
     ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "BENCH", 0);
     platform::classlib::ErrorReporter errors;
     errors.set_up();
@@ -210,7 +222,8 @@ int main(int argc, char** argv) {
         return true;
     });
     dates_file().close();
-    const double plain = run_plain(dir + "/plain.tps", rows);
+    const double plain = run_plain(dir + "/plain.tps", rows, false);
+    const double plain_kept = run_plain(dir + "/kept.tps", rows, true);
 
     datafileskill();
     close_all_files();
@@ -221,5 +234,8 @@ int main(int argc, char** argv) {
     std::printf("  postsetup:        %8.3f s\n", posting);
     std::printf("  plain SQLite API: %8.3f s (one transaction, then the index builds)\n", plain);
     std::printf("  ratio:            %8.3f (goal <= 1.5)\n", posting / plain);
+    std::printf("  for comparison, plain SQLite keeping the indexes, one transaction a posting: "
+                "%.3f s (postsetup / that: %.3f)\n",
+                plain_kept, posting / plain_kept);
     return 0;
 }
