@@ -7,8 +7,11 @@
 #include "platform/classlib/recording_reporter.h"
 #include "platform/classlib/window_controller_context.h"
 #include "platform/ui/testing/driver.h"
+#include "shell/gates.h"
 #include "shell/globals.h"
 #include "shell/logon.h"
+#include "shell/procedures.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,6 +84,22 @@ std::string operator_admin() {
     return std::string(shell::clipped(shell::OperatorAdmin));
 }
 
+// The operators the installation supplies, enciphered with the owner password.
+void supply_operators_file() {
+    platform::db::File file(data::operators_definition());
+    file.set_owner(owner_password);
+    ASSERT_TRUE(file.create());
+    ASSERT_TRUE(file.open());
+    for (const OperatorRow& row : operators) {
+        auto& op = file.record_as<data::Operators>();
+        data::assign(op.operatorlogonname, row.logon);
+        data::assign(op.operatorrealname, row.name);
+        data::assign(op.admin, row.admin);
+        ASSERT_TRUE(file.add());
+    }
+    file.close();
+}
+
 class Logon : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,21 +127,6 @@ protected:
         shell::load_globals();
         ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
         ::unsetenv("HALVORIN_BUILT_IN_OPERATOR_LOGON");
-    }
-
-    void supply_operators_file() {
-        platform::db::File file(data::operators_definition());
-        file.set_owner(owner_password);
-        ASSERT_TRUE(file.create());
-        ASSERT_TRUE(file.open());
-        for (const OperatorRow& row : operators) {
-            auto& op = file.record_as<data::Operators>();
-            data::assign(op.operatorlogonname, row.logon);
-            data::assign(op.operatorrealname, row.name);
-            data::assign(op.admin, row.admin);
-            ASSERT_TRUE(file.add());
-        }
-        file.close();
     }
 
     // Opens the logon window on a program thread, as the frame does.
@@ -360,24 +364,83 @@ TEST_F(Logon, AbortAfterARejectedEntryEndsTheProgram) {
     EXPECT_EQ(read_file(folder.path() / "halvorin.ini").find("Sectors"), std::string::npos);
 }
 
-// The only case that calls hvsplash: its once-per-run rule lasts for the process.
-TEST_F(Logon, OpensOncePerRun) {
+// hvsplash runs in a child process: its once-per-run rule lasts for the process.
+void open_twice(Driver& driver) {
     driver.start([] { shell::hvsplash(); });
     driver.run();
     auto w = driver.window(shell::logon_title);
     w.type(password_entry, "nobody");
     driver.answer(ui::buttons::ok);
     w.press(cancel_button);
-    ASSERT_FALSE(driver.has_window(shell::logon_title));
+    std::fprintf(stderr, "open after cancel: %d\n", driver.has_window(shell::logon_title));
     bool returned = false;
     driver.start([&] {
         shell::hvsplash();
         returned = true;
     });
     driver.run();
-    EXPECT_TRUE(returned);
-    EXPECT_FALSE(driver.has_window(shell::logon_title));
-    EXPECT_EQ(operator_name(), "");
+    std::fprintf(stderr, "second call returned: %d, open: %d, operator: '%s'\n", returned,
+                 driver.has_window(shell::logon_title), operator_name().c_str());
+    std::_Exit(0);
+}
+
+TEST_F(Logon, OpensOncePerRun) {
+    EXPECT_EXIT(open_twice(driver), ::testing::ExitedWithCode(0),
+                "open after cancel: 0\nsecond call returned: 1, open: 0, operator: ''\n");
+}
+
+// --- from the program's start -----------------------------------------------------------
+
+class FromTheFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", owner_password, 1);
+        shell::load_globals();
+        supply_operators_file();
+    }
+    void TearDown() override { ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD"); }
+
+    WorkFolder folder;
+};
+
+// The whole program in a child process: the frame opens the logon window, the operator logs
+// on, and the frame's gates then let the operator through as far as the flag allows.
+void log_on_through_the_frame(const char* password) {
+    Driver driver;
+    shell::register_access_procedures();
+    for (const char* name : {"Browsedates", "AdminMenu"})
+        shell::register_procedure(name, [name] { std::fprintf(stderr, "ran %s\n", name); });
+    driver.start([] { shell::main_program(); });
+    driver.run();
+    auto frame = driver.window("Halvorin");
+    auto w = driver.window(shell::logon_title);
+    w.type(password_entry, password);
+    w.press(ok_button);
+    std::fprintf(stderr, "logged on: %s %s\n", operator_name().c_str(), operator_admin().c_str());
+    const int admin_item = frame.find("Go To Admin Menu");
+    frame.menu(admin_item);
+    while (driver.box()) {
+        std::fprintf(stderr, "[%s|%s]\n", driver.box()->caption.c_str(),
+                     driver.box()->text.c_str());
+        driver.answer(ui::buttons::ok);
+    }
+    std::fprintf(stderr, "admin item enabled: %d\n", frame.enabled(admin_item) ? 1 : 0);
+    frame.menu(frame.find("Open Dates and Times\tF5 Key"));
+    frame.close();
+    std::_Exit(driver.has_window("Halvorin") ? 3 : 0);
+}
+
+// Opening the Administration menu disables the item for "N" before it can be chosen.
+TEST_F(FromTheFrame, AClerkLogsOnAndIsKeptOutOfTheAdministrativeMenu) {
+    EXPECT_EXIT(log_on_through_the_frame("Clerk1"), ::testing::ExitedWithCode(0),
+                "logged on: Chris Clerk N\nadmin item enabled: 0\nran Browsedates\n");
+}
+
+TEST_F(FromTheFrame, AnAdministratorGetsTheAdministrativeMenu) {
+    EXPECT_EXIT(log_on_through_the_frame("ABC"), ::testing::ExitedWithCode(0),
+                "logged on: Pat Admin Y\nran AdminMenu\nadmin item enabled: 1\nran "
+                "Browsedates\n");
 }
 
 } // namespace
