@@ -3,7 +3,6 @@
 #include "platform/classlib/example_query.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/picture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,81 +65,6 @@ std::string field_text(const db::Layout& layout, int field, const void* record) 
 
 } // namespace
 
-// --- seekers -----------------------------------------------------------------------------
-
-char ListSeeker::typed_char(ui::KeyCode key) {
-    ui::KeyCode bare = key & ~ui::keys::shift;
-    if ((bare >= 'A' && bare <= 'Z') || (bare >= '0' && bare <= '9') || bare == ' ') {
-        return static_cast<char>(bare);
-    }
-    return 0;
-}
-
-bool ListSeeker::on_list_key(ListBrowser&, ui::KeyCode) {
-    return false;
-}
-bool ListSeeker::on_event(ListBrowser&, const ui::Event&) {
-    return false;
-}
-
-bool FirstCharSeeker::on_list_key(ListBrowser& browser, ui::KeyCode key) {
-    char c = typed_char(key);
-    if (c == 0) {
-        return false;
-    }
-    browser.locate_prefix(field(), std::string(1, c));
-    return true;
-}
-
-bool IncrementalSeeker::on_list_key(ListBrowser& browser, ui::KeyCode key) {
-    if (key == ui::keys::backspace) {
-        if (!text_.empty()) {
-            text_.pop_back();
-        }
-    } else if (char c = typed_char(key)) {
-        text_ += c;
-    } else {
-        return false;
-    }
-    std::string keep = text_;
-    if (text_.empty()) {
-        browser.home();
-    } else {
-        browser.locate(db::Value(text_));
-    }
-    text_ = keep; // the move must not start the text afresh
-    return true;
-}
-
-EntrySeeker::EntrySeeker(std::string field, int entry_control, std::string picture)
-    : ListSeeker(std::move(field))
-    , entry_(entry_control)
-    , picture_(std::move(picture)) {}
-
-bool EntrySeeker::on_event(ListBrowser& browser, const ui::Event& event) {
-    if (event.kind != ui::EventKind::accepted || event.control != entry_) {
-        return false;
-    }
-    const db::Layout& layout = browser.file().layout();
-    int f = layout.find(field());
-    bool text_field = f < 0 || layout.is_text(f);
-    std::string typed = browser.window().text(entry_);
-    auto value = ui::picture_codec().deformat(
-        picture_, typed, text_field ? ui::Variable::Kind::text : ui::Variable::Kind::number);
-    if (!value) {
-        return false; // the entry reports it as rejected
-    }
-    std::string text = ui::value_text(*value);
-    if (db::clip(text).empty() || (!text_field && ui::value_number(*value) == 0)) {
-        browser.home();
-    } else if (text_field) {
-        browser.locate(db::Value(std::string(db::clip(text))));
-    } else {
-        browser.locate(db::Value(static_cast<std::int64_t>(ui::value_number(*value))));
-    }
-    return false; // the controller's own handling of the entry is not ours to stop
-}
-
 // --- set-up ------------------------------------------------------------------------------
 
 ListBrowser::ListBrowser(ui::Window& window, int list_control, db::File& file, views::View& view)
@@ -150,8 +74,11 @@ ListBrowser::ListBrowser(ui::Window& window, int list_control, db::File& file, v
     , view_(view) {}
 
 ListBrowser::~ListBrowser() {
-    if (toolbox_ && toolbox_->window != 0) {
-        ui::post(toolbox_->window, ui::Event{ui::EventKind::close_window});
+    if (toolbox_) {
+        toolbox_->browse_gone = true;
+        if (toolbox_->window != 0) {
+            ui::post(toolbox_->window, ui::Event{ui::EventKind::close_window});
+        }
     }
 }
 
@@ -860,12 +787,12 @@ void ListBrowser::open_toolbox() {
         x += 16;
     }
     desc.at = {0, 0, x + 2, 18};
-    runtime::start([desc, target, handle] {
+    runtime::ThreadId started = runtime::start([desc, target, handle] {
         ui::Window box(desc);
         handle->window = box.handle();
         box.open();
         while (auto e = box.next_event()) {
-            if (e->kind == ui::EventKind::close_window) {
+            if (e->kind == ui::EventKind::close_window || handle->browse_gone) {
                 break;
             }
             if (e->kind == ui::EventKind::accepted && e->control >= toolbar::insert &&
@@ -879,7 +806,9 @@ void ListBrowser::open_toolbox() {
         handle->window = 0;
         handle->running = false;
     });
-    toolbox_ = handle; // filled in once the toolbox thread has made its window
+    if (started != 0) {
+        toolbox_ = handle; // the window is filled in once the toolbox thread has made it
+    }
 }
 
 bool ListBrowser::toolbar_button(int b) {
@@ -1064,6 +993,13 @@ int ListBrowser::take_event(const ui::Event& e) {
             }
             popup_menu();
             return 5;
+        }
+        break;
+    case K::sized:
+    case K::maximized:
+    case K::restored:
+        if (!page_.empty() && static_cast<int>(page_.size()) != page_size()) {
+            reload(); // as many rows as now fit
         }
         break;
     case K::alert_key:

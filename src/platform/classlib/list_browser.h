@@ -220,6 +220,7 @@ private:
     struct Toolbox {
         ui::WindowHandle window = 0;
         bool running = true;
+        bool browse_gone = false;
     };
     std::shared_ptr<Toolbox> toolbox_;
 };
