@@ -156,6 +156,7 @@ TEST_F(Logon, TheWindowAsItOpens) {
     QLineEdit* shown = password_widget();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->displayText().toStdString(), "******");
+    driver.screenshot("logon-window");
     w.press(cancel_button);
     EXPECT_FALSE(driver.has_window(shell::logon_title));
 }
@@ -250,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Chris Clerk",
                   "N"},
         LogonCase{"Blank", {{S::ok, "", ""}}, "", ""},
+        // The cleared buffer is blank like a new thread's: a blank OK then logs on nobody.
+        LogonCase{"UnknownThenBlank",
+                  {{S::type, "nobody", "incorrect"}, {S::type, "", ""}, {S::ok, "", ""}},
+                  "",
+                  ""},
         LogonCase{"Cancel", {{S::type, "Clerk1", ""}, {S::cancel, "", ""}}, "", ""},
         // Accepting the found text again logs on before OK; Cancel then leaves it so.
         LogonCase{"AcceptedTwiceThenCancel",
