@@ -326,4 +326,69 @@ TEST_F(BrowseFrameTest, AComboAddsTheTypedPersonThroughTheFormAndChoosesIt) {
     EXPECT_EQ(std::string(visit_seen.name, 7), "Fischer");
 }
 
+// A visit form whose OK pass accepts the combo: the combo must look nothing up then.
+class VisitInsertForm : public cl::WindowController {
+public:
+    VisitInsertForm(ui::Window& w, cl::FileRelations& visits, cl::FileRelations& people,
+                    cl::DropListCompanion& combo, std::vector<std::string>& names)
+        : WindowController(w, "UpdateVisit")
+        , visits_(visits)
+        , people_(people)
+        , combo_(combo)
+        , names_(names) {}
+    Level setup() override {
+        use_file(people_);
+        add_form(1, [this] { update_person(people_, names_); });
+        add_companion(combo_);
+        set_primary(visits_, visit_ok);
+        return WindowController::setup();
+    }
+
+private:
+    cl::FileRelations& visits_;
+    cl::FileRelations& people_;
+    cl::DropListCompanion& combo_;
+    std::vector<std::string>& names_;
+};
+
+TEST_F(BrowseFrameTest, TheComboDoesNothingDuringTheFormsOkPass) {
+    ASSERT_TRUE(visits->create());
+    cl::FileAccess visit_access;
+    cl::FileRelations visit_relations;
+    visit_access.set_up(*visits, errors);
+    visit_relations.set_up(visit_access, false);
+    driver.start([&] {
+        auto& p = file->record_as<Person>();
+        set(p.name, sizeof p.name, "Zed"); // shown, never typed: no lookup has run
+        auto& v = visits->record_as<Visit>();
+        ui::WindowDesc d;
+        d.title = visit_title;
+        d.at = {0, 0, 200, 60};
+        d.controls = {ui::drop_combo("@s20", {ui::column("Name", 100, "@s20")})
+                          .at_(4, 4, 120, 12)
+                          .use_(ui::Variable::text(p.name)),
+                      ui::button("OK").at_(4, 30, 40, 14),
+                      ui::entry("@s20").at_(60, 30, 100, 12).use_(ui::Variable::text(v.name))};
+        ui::Window window(d);
+        cl::DropCombo combo(window, person_combo, *file, "PER:NAME");
+        combo.set_order(views::Order{1, {}});
+        combo.add_column("PER:NAME");
+        combo.add_pair("PER:NAME", *visits, "VIS:NAME");
+        cl::DropListCompanion companion(combo, 1);
+        cl::request_state().request = cl::requests::insert;
+        VisitInsertForm form(window, visit_relations, relations, companion, form_names);
+        form.run();
+    });
+    driver.run();
+    auto v = driver.window(visit_title);
+    v.type(3, "Walk-in");
+    v.press(visit_ok);
+    EXPECT_FALSE(driver.has_window(form_title)) << "no add form from the OK pass";
+    EXPECT_FALSE(driver.has_window(visit_title)) << "the insert completed";
+    ASSERT_TRUE(visits->open());
+    EXPECT_EQ(visits->records(), 1);
+    visits->close();
+    EXPECT_TRUE(form_names.empty());
+}
+
 } // namespace

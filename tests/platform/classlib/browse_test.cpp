@@ -475,6 +475,22 @@ TEST_F(BrowseTest, ADisabledButtonsActionIsNotOffered) {
     w.press(close);
 }
 
+TEST_F(BrowseTest, AFilterThatDoesNotCompileIsReportedAndTheListShowsEveryRecord) {
+    fill(30);
+    std::vector<std::string> notices;
+    customise = [&](cl::ListBrowser& b) {
+        b.set_notice([&](std::string_view caption, std::string_view text) {
+            notices.push_back(std::string(caption) + ": " + std::string(text));
+        });
+        b.set_filter("slt:lastname = = ''");
+    };
+    start();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("View Open Error: Error: (", 0), 0u) << notices[0];
+    EXPECT_EQ(key_of(slot_of(browser->page().front())), key_of(make_slot(0))) << "unfiltered";
+    driver.window("Open Slots").press(close);
+}
+
 TEST_F(BrowseTest, InsertPrimesAClearedRecordAndShowsTheNewRow) {
     fill(100);
     start();
