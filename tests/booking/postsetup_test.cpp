@@ -148,11 +148,17 @@ protected:
               ui::Buttons duplicates = ui::buttons::yes) {
         open_form(setup);
         form().press(post_button);
-        if (driver.box() && driver.box()->caption == "Posting Confirmation")
+        asked.clear();
+        if (driver.box() && driver.box()->caption == "Posting Confirmation") {
+            asked.push_back(driver.box()->caption);
             driver.answer(confirm);
-        if (driver.box() && driver.box()->caption == "CONTINUE??")
+        }
+        if (driver.box() && driver.box()->caption == "CONTINUE??") {
+            asked.push_back(driver.box()->caption);
             driver.answer(duplicates);
+        }
     }
+    std::vector<std::string> asked; // captions of the questions post() answered
 
     std::vector<Dates> slots() {
         std::vector<Dates> out;
@@ -449,8 +455,10 @@ TEST_F(Posting, DuplicatesAreAskedAboutAndLeftOut) {
 TEST_F(Posting, TwoSetupsSharingAHolidayGiveOneMarker) {
     add_holiday("Founders Day", tue_2_jan_2024);
     post(worked_example("Room A"));
+    EXPECT_EQ(asked, std::vector<std::string>{"Posting Confirmation"});
     close_form();
     post(worked_example("Room B"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Posting Confirmation", "CONTINUE??"}));
     EXPECT_EQ(results.back().clashes_left_out, 1u);
     std::vector<Dates> got = slots();
     ASSERT_EQ(got.size(), 1u);
