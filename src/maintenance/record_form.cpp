@@ -1,0 +1,58 @@
+#include "maintenance/record_form.h"
+
+#include "platform/classlib/toolbar_router.h"
+#include "platform/ui/dialogs.h"
+
+#include <utility>
+
+namespace halvorin::maintenance {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+using cl::Level;
+
+RecordForm::RecordForm(ui::Window& window, std::string procedure, cl::FileRelations& file,
+                       cl::WindowResizer& resizer, FormButtons buttons,
+                       std::function<std::string(std::uint8_t)> title)
+    : WindowController(window, std::move(procedure))
+    , file_(file)
+    , resizer_(resizer)
+    , buttons_(buttons)
+    , title_(std::move(title)) {}
+
+Level RecordForm::setup() {
+    first_field = buttons_.first_field;
+    add_update_file(file_.access());
+    history_key = ui::keys::ctrl + ui::keys::apostrophe;
+    add_history_fields();
+    add_close_button(buttons_.cancel, cl::responses::cancelled);
+    set_primary(file_, buttons_.ok);
+    add_companion(resizer_);
+    return WindowController::setup();
+}
+
+Level RecordForm::on_window_event(const ui::Event& event) {
+    if (event.kind == ui::EventKind::open_window && title_) {
+        if (std::string t = title_(request); !t.empty()) {
+            window().set_title(t);
+        }
+    }
+    return WindowController::on_window_event(event);
+}
+
+Level RecordForm::on_accepted(int control) {
+    Level level = WindowController::on_accepted(control);
+    if (control != 0 && control == buttons_.help) {
+        ui::show_help(window().help_topic());
+        return Level::notice;
+    }
+    return level;
+}
+
+void RecordForm::run_form(RecordForm& form, int help_button) {
+    cl::FormToolbarTarget toolbar(form, help_button);
+    form.toolbar().add_target(toolbar);
+    form.run();
+}
+
+} // namespace halvorin::maintenance

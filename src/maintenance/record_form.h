@@ -1,0 +1,43 @@
+#pragma once
+// What the people, reasons and resources forms share: one primary file written on OK,
+// every bound control with history (Ctrl+'), "Cancel" closing cancelled, a help button, a
+// resizer, and a title set by the request when the event loop starts.
+
+#include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace halvorin::maintenance {
+
+struct FormButtons {
+    int first_field = 0; // the control with the focus when the window opens
+    int ok = 0;
+    int cancel = 0;
+    int help = 0;
+};
+
+class RecordForm : public platform::classlib::WindowController {
+public:
+    // `title` gives the window's title for a request; blank keeps the description's.
+    RecordForm(platform::ui::Window& window, std::string procedure,
+               platform::classlib::FileRelations& file, platform::classlib::WindowResizer& resizer,
+               FormButtons buttons, std::function<std::string(std::uint8_t request)> title);
+
+    platform::classlib::Level setup() override;
+    platform::classlib::Level on_window_event(const platform::ui::Event& event) override;
+    platform::classlib::Level on_accepted(int control) override;
+
+    // Builds the form, runs it on the calling thread and closes it.
+    static void run_form(RecordForm& form, int help_button);
+
+private:
+    platform::classlib::FileRelations& file_;
+    platform::classlib::WindowResizer& resizer_;
+    FormButtons buttons_;
+    std::function<std::string(std::uint8_t)> title_;
+};
+
+} // namespace halvorin::maintenance

@@ -1,0 +1,161 @@
+#include "maintenance/resources.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "maintenance/query_browse.h"
+#include "maintenance/record_form.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+
+#include <memory>
+
+namespace halvorin::maintenance {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+
+namespace {
+
+ui::WindowDesc browse_description() {
+    using namespace resources_browse;
+    ui::WindowDesc d;
+    d.title = title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 284, 216};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "updateresources";
+    d.resizable = true;
+    d.min_width = 284;
+    d.min_height = 216;
+    auto col = [](std::string header, int width) {
+        return ui::column(std::move(header), width, "@s20").indent_(0, 2);
+    };
+    d.controls = {
+        ui::list({col("Name", 80), col("Type of Resource", 62), col("General Purpose", 80)})
+            .at_(8, 20, 268, 140),
+        ui::button("&Insert").at_(144, 166, 42, 14),
+        ui::button("&Change").at_(188, 166, 42, 14),
+        ui::button("&Delete").at_(232, 166, 42, 14),
+        ui::sheet({ui::tab("By Resource Name", {})}).at_(4, 4, 276, 158),
+        ui::button("Close").at_(188, 184, 42, 14),
+        ui::button("Help").at_(232, 184, 42, 14),
+        ui::button("Then Print Report")
+            .at_(82, 198, 76, 14)
+            .icon_("PRINT.ICO")
+            .hint_("Left click to print completed query"),
+        ui::button("&Select Records First").at_(4, 198, 76, 14),
+    };
+    return d;
+}
+
+ui::WindowDesc form_description() {
+    data::Resources& r = data::resources_record();
+    ui::WindowDesc d;
+    d.title = resources_form::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 168, 108};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "updresfile";
+    d.resizable = true;
+    d.min_width = 168;
+    d.min_height = 108;
+    auto row = [](int n) { return 22 + n * 13; };
+    d.controls = {
+        ui::sheet(
+            {ui::tab("General",
+                     {
+                         ui::prompt("Name:").at_(10, row(0) + 1, 60, 10),
+                         ui::entry("@s20").at_(74, row(0), 84, 11).use_(ui::Variable::text(r.name)),
+                         ui::prompt("Type of Resource:").at_(10, row(1) + 1, 60, 10),
+                         ui::entry("@s20")
+                             .at_(74, row(1), 84, 11)
+                             .use_(ui::Variable::text(r.typeofresource)),
+                         ui::prompt("General Purpose:").at_(10, row(2) + 1, 60, 10),
+                         ui::entry("@s20")
+                             .at_(74, row(2), 84, 11)
+                             .use_(ui::Variable::text(r.generalpurpose)),
+                         ui::prompt("Lunch Hour Start:").at_(10, row(3) + 1, 60, 10),
+                         ui::entry("@T3B")
+                             .at_(74, row(3), 50, 11)
+                             .use_(ui::Variable::text(r.lunchhourstart))
+                             .hint_("Enter the starting time of the lunch break."),
+                         ui::prompt("Lunch Hour End:").at_(10, row(4) + 1, 60, 10),
+                         ui::entry("@T3")
+                             .at_(74, row(4), 50, 11)
+                             .use_(ui::Variable::text(r.lunchhourend))
+                             .hint_("Enter the ending time of the lunch braek."),
+                     })})
+            .at_(4, 4, 160, 84),
+        ui::button("OK").at_(72, 90, 44, 14).default_(),
+        ui::button("Cancel").at_(120, 90, 44, 14),
+        ui::button("Help").at_(24, 90, 44, 14).hidden_(),
+    };
+    return d;
+}
+
+std::string form_title(std::uint8_t request) {
+    switch (request) {
+    case cl::requests::insert:
+        return "Adding a Resources Record";
+    case cl::requests::change:
+        return "Changing a Resources Record";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void updateresources() {
+    using namespace resources_browse;
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    platform::db::File& file = data::resources_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    browser.add_column("RES:NAME", "Name", "@s20");
+    browser.add_column("RES:TYPEOFRESOURCE", "Type of Resource", "@s20");
+    browser.add_column("RES:GENERALPURPOSE", "General Purpose", "@s20");
+    browser.add_order(views::Order{data::RES_RESOURCES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("RES:NAME"),
+                      std::make_unique<cl::TextThumbScale>("RES:NAME"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.insert = insert_button;
+    buttons.change = change_button;
+    buttons.erase = delete_button;
+    buttons.print = print_button;
+    buttons.query = query_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+    browser.set_form(1);
+
+    cl::ExampleQuery query;
+    query.set_up("updateresources", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    browser.query_fields_from_columns(query);
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    QueryBrowse browse(window, "updateresources", "printresources", *data::ResourcesRelations,
+                       companion, resizer, print_button, close_button);
+    browse.add_form(1, updresfile);
+    browse.run();
+}
+
+void updresfile() {
+    const ui::WindowDesc description = form_description();
+    ui::Window window(description);
+    cl::WindowResizer resizer(description);
+    RecordForm form(window, "updresfile", *data::ResourcesRelations, resizer,
+                    {resources_form::name_entry, resources_form::ok_button,
+                     resources_form::cancel_button, resources_form::help_button},
+                    form_title);
+    RecordForm::run_form(form, resources_form::help_button);
+}
+
+} // namespace halvorin::maintenance

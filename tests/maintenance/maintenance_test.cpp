@@ -1,0 +1,492 @@
+// The people, reasons and resources browses and forms over real data files in a temporary
+// working folder, driven through their windows as an operator would.
+
+#include "data/files.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "maintenance/people.h"
+#include "maintenance/query_browse.h"
+#include "maintenance/reasons.h"
+#include "maintenance/register.h"
+#include "maintenance/resources.h"
+#include "platform/classlib/drop_list_companion.h"
+#include "platform/classlib/recording_reporter.h"
+#include "platform/classlib/window_controller.h"
+#include "platform/format/clock.h"
+#include "platform/format/date.h"
+#include "platform/format/time.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/views/view.h"
+#include "shell/globals.h"
+#include "shell/procedures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace halvorin;
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+namespace fmt = platform::format;
+using cl::Level;
+using ui::testing::Driver;
+using Names = std::vector<std::string>;
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    while (!s.empty() && s.front() == ' ')
+        s.erase(s.begin());
+    return s;
+}
+
+class Maintenance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
+        shell::load_globals();
+        shell::AppErrors.set_up();
+        shell::AppSettings.set_up("halvorin.ini");
+        data::datafilesinit(shell::AppErrors);
+        cl::set_frame_context({[] {
+                                   return cl::RequestRefs{shell::PendingRequest(),
+                                                          shell::PendingResponse(),
+                                                          shell::PendingVcrRequest()};
+                               },
+                               &shell::AppErrors, &shell::AppSettings});
+        for (const char* name : {"PrintPeopleProfile", "printreasons", "printresources"}) {
+            maintenance::set_listing(name, [this, name](const std::string& filter) {
+                printed.push_back({name, filter});
+            });
+        }
+    }
+    void TearDown() override {
+        driver_owner.reset();
+        for (const char* name : {"PrintPeopleProfile", "printreasons", "printresources"})
+            maintenance::set_listing(name, {});
+        fmt::use_system_clock();
+        cl::set_frame_context({});
+        data::datafileskill();
+        data::close_all_files();
+        shell::AppSettings.shut_down();
+        shell::AppErrors.shut_down();
+        shell::load_globals();
+        ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
+    }
+
+    void add_person(std::string_view id, std::string_view first, std::string_view last,
+                    std::string_view zip = "") {
+        ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+        data::people_file().clear_record();
+        data::People& p = data::people_record();
+        data::assign(p.idnumber, id);
+        data::assign(p.firstname, first);
+        data::assign(p.lastname, last);
+        data::assign(p.zipcode, zip);
+        EXPECT_EQ(data::PeopleAccess->add(), Level::benign);
+        data::PeopleRelations->close();
+    }
+    void add_reason(std::string_view reason, std::string_view description = "") {
+        ASSERT_EQ(data::ReasonsRelations->open(), Level::benign);
+        data::reasons_file().clear_record();
+        data::assign(data::reasons_record().reason, reason);
+        data::assign(data::reasons_record().description, description);
+        EXPECT_EQ(data::ReasonsAccess->add(), Level::benign);
+        data::ReasonsRelations->close();
+    }
+    void add_resource(std::string_view name, std::string_view type = "") {
+        ASSERT_EQ(data::ResourcesRelations->open(), Level::benign);
+        data::resources_file().clear_record();
+        data::assign(data::resources_record().name, name);
+        data::assign(data::resources_record().typeofresource, type);
+        EXPECT_EQ(data::ResourcesAccess->add(), Level::benign);
+        data::ResourcesRelations->close();
+    }
+
+    // Every record of a file, in record order, as `text` reads each.
+    template <class R>
+    std::vector<std::string> stored(cl::FileAccess* access,
+                                    const std::function<std::string(const R&)>& text) {
+        std::vector<std::string> out;
+        EXPECT_EQ(access->open(), Level::benign);
+        access->file().scan({}, [&](const void* r, std::int64_t) {
+            out.push_back(text(*static_cast<const R*>(r)));
+            return true;
+        });
+        access->close();
+        return out;
+    }
+    Names people_ids() {
+        return stored<data::People>(data::PeopleAccess, [](const data::People& p) {
+            return std::string(data::clipped(p.idnumber)) + "/" +
+                   std::string(data::clipped(p.lastname));
+        });
+    }
+    Names reasons() {
+        return stored<data::Reasons>(data::ReasonsAccess, [](const data::Reasons& r) {
+            return std::string(data::clipped(r.reason));
+        });
+    }
+    // Name|lunch start|lunch end, as stored (the full width of the lunch fields).
+    Names resources() {
+        return stored<data::Resources>(data::ResourcesAccess, [](const data::Resources& r) {
+            return std::string(data::clipped(r.name)) + "|" +
+                   std::string(r.lunchhourstart, sizeof r.lunchhourstart) + "|" +
+                   std::string(r.lunchhourend, sizeof r.lunchhourend);
+        });
+    }
+
+    // Runs a form on its own thread with a request, the record read first by `read`.
+    void start_form(std::function<void()> form, std::uint8_t request,
+                    std::function<void()> read = {}) {
+        driver.start([form, request, read] {
+            if (read)
+                read();
+            shell::PendingRequest() = request;
+            form();
+            data::close_all_files();
+        });
+        driver.run();
+    }
+
+    struct Printed {
+        std::string listing;
+        std::string filter;
+    };
+    std::vector<Printed> printed;
+    classlib_test::WorkFolder folder;
+    std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
+    Driver& driver = *driver_owner;
+};
+
+// --- the people form's notes stamp and title ---------------------------------------------
+
+constexpr const char* insert_title = "Record Will Be Added  (New)";
+
+struct StampCase {
+    const char* label;
+    const char* operator_name;
+    const char* notes_before; // what the notes hold when the box is entered
+    const char* notes_after;
+    friend void PrintTo(const StampCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class NotesStamp : public Maintenance, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(NotesStamp, IsTakenFromTheClockOnlyIntoBlankNotesAndOnlyOnce) {
+    const StampCase& c = GetParam();
+    using namespace maintenance::people_form;
+    fmt::set_fixed_clock(fmt::date_from_mdy(1, 5, 1999), fmt::time_from_hms(9, 5, 3));
+    shell::assign(shell::OperatorRealName, c.operator_name);
+    const std::string before = c.notes_before;
+    driver.start([before] {
+        data::people_file().clear_record();
+        data::assign(data::people_record().lastname, "Smith");
+        data::assign(data::people_record().notes, before);
+        cl::keep_record_for_next_insert();
+        shell::PendingRequest() = cl::requests::insert;
+        maintenance::UpdatePeople();
+    });
+    driver.run();
+    auto f = driver.window(insert_title);
+    f.tab(sheet, 2);
+    f.focus(notes_box);
+    EXPECT_EQ(std::string(data::clipped(data::people_record().notes)), c.notes_after);
+    if (std::string(c.notes_after) != before) {
+        // The operator types on the line below the stamp.
+        f.key(ui::keys::letter('X'));
+        EXPECT_EQ(f.text(notes_box), std::string(c.notes_after) + "\nx");
+    }
+    // Leaving and entering again a minute later stamps nothing more.
+    fmt::set_fixed_clock(fmt::date_from_mdy(1, 5, 1999), fmt::time_from_hms(9, 6, 0));
+    f.focus(notes_firstname_entry);
+    f.focus(notes_box);
+    EXPECT_EQ(data::clipped(data::people_record().notes).find("9:06"), std::string_view::npos);
+    f.press(ok_button);
+    EXPECT_FALSE(driver.has_window(insert_title));
+    Names expected{"/Smith"};
+    EXPECT_EQ(people_ids(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesStamp,
+    ::testing::Values(
+        StampCase{"Empty", "Pat Admin", "", " 1/05/99  9:05:03, By:Pat Admin:"},
+        StampCase{"OnlyBlanks", "Pat Admin", "     ", " 1/05/99  9:05:03, By:Pat Admin:"},
+        StampCase{"NobodyLoggedOn", "", "", " 1/05/99  9:05:03, By::"},
+        StampCase{"AnythingElseIsKept", "Pat Admin", "  seen before", "  seen before"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Maintenance, TheChangeTitleShowsTheStoredLastNameWithAllItsBlanks) {
+    add_person("17", "Ann", "Smith");
+    start_form(maintenance::UpdatePeople, cl::requests::change, [] {
+        data::PeopleRelations->open();
+        data::assign(data::people_record().idnumber, "17");
+        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+    });
+    const std::string title = "Record Will Be Changed  (Smith" + std::string(20, ' ') + ")";
+    ASSERT_TRUE(driver.has_window(title)) << "windows: " << driver.titles().back();
+    auto f = driver.window(title);
+    EXPECT_EQ(f.focused(), maintenance::people_form::id_entry);
+    EXPECT_EQ(f.text(maintenance::people_form::lastname_entry), "Smith");
+    EXPECT_EQ(f.text(maintenance::people_form::notes_lastname_entry), "Smith");
+    f.press(maintenance::people_form::cancel_button);
+    EXPECT_FALSE(driver.has_window(title));
+}
+
+// --- the add hand-over from a calling form's combo ----------------------------------------
+
+// A calling form with one combo that adds through form 1; notes every form response.
+class Caller : public cl::WindowController {
+public:
+    Caller(ui::Window& w, cl::FileRelations& file, cl::DropListCompanion& combo,
+           std::function<void()> form, std::vector<int>& responses)
+        : WindowController(w, "Caller")
+        , file_(file)
+        , combo_(combo)
+        , form_(std::move(form))
+        , responses_(responses) {}
+    Level setup() override {
+        use_file(file_);
+        add_form(1, form_);
+        add_companion(combo_);
+        add_close_button(2, cl::responses::completed);
+        return WindowController::setup();
+    }
+    std::uint8_t call_form(int number, std::uint8_t request) override {
+        std::uint8_t r = WindowController::call_form(number, request);
+        responses_.push_back(r);
+        return r;
+    }
+
+private:
+    cl::FileRelations& file_;
+    cl::DropListCompanion& combo_;
+    std::function<void()> form_;
+    std::vector<int>& responses_;
+};
+
+struct AddCase {
+    const char* label;
+    std::function<void()> form;
+    cl::FileRelations* (*relations)();
+    platform::db::File& (*file)();
+    int key;
+    const char* entry_field;
+    const char* form_title;
+    int typed_entry; // the form's entry that shows the typed text
+    int ok, cancel;
+    const char* typed;
+    const char* arrives; // what the typed entry shows, and what is stored
+    friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class AddHandOver : public Maintenance, public ::testing::WithParamInterface<AddCase> {
+protected:
+    std::vector<int> responses;
+    std::string chosen;
+
+    void start_caller(const AddCase& c) {
+        driver.start([this, &c] {
+            ui::WindowDesc d;
+            d.title = "Caller";
+            d.at = {0, 0, 200, 60};
+            d.controls = {ui::drop_combo("@s30", {ui::column("", 120, "@s30")})
+                              .at_(4, 4, 140, 12)
+                              .use_(ui::Variable::text(chosen)),
+                          ui::button("OK").at_(4, 30, 40, 14)};
+            ui::Window window(d);
+            platform::db::File& file = c.file();
+            cl::DropCombo combo(window, 1, file, c.entry_field);
+            combo.set_order(views::Order{c.key, {}});
+            combo.add_column(c.entry_field);
+            cl::DropListCompanion companion(combo, 1);
+            Caller caller(window, *c.relations(), companion, c.form, responses);
+            caller.run();
+        });
+        driver.run();
+    }
+    Names stored_names(const AddCase& c) {
+        if (c.file == &data::people_file)
+            return people_ids();
+        if (c.file == &data::reasons_file)
+            return reasons();
+        Names out;
+        for (const std::string& r : resources())
+            out.push_back(r.substr(0, r.find('|')));
+        return out;
+    }
+};
+
+TEST_P(AddHandOver, FillsInTheTypedTextOkAddsAndCancelAddsNothing) {
+    const AddCase& c = GetParam();
+    const Names before = stored_names(c);
+
+    start_caller(c);
+    driver.window("Caller").type(1, c.typed);
+    ASSERT_TRUE(driver.has_window(c.form_title));
+    auto f = driver.window(c.form_title);
+    EXPECT_EQ(f.text(c.typed_entry), c.arrives);
+    f.press(c.cancel);
+    EXPECT_FALSE(driver.has_window(c.form_title));
+    EXPECT_EQ(responses, std::vector<int>{cl::responses::cancelled});
+    EXPECT_EQ(stored_names(c), before) << "Cancel adds nothing";
+
+    driver.window("Caller").type(1, c.typed);
+    ASSERT_TRUE(driver.has_window(c.form_title));
+    driver.window(c.form_title).press(c.ok);
+    EXPECT_FALSE(driver.has_window(c.form_title));
+    EXPECT_EQ((std::vector<int>{cl::responses::cancelled, cl::responses::completed}), responses);
+    Names after = before;
+    after.push_back(c.file == &data::people_file ? std::string("/") + c.arrives : c.arrives);
+    EXPECT_EQ(stored_names(c), after);
+    EXPECT_EQ(driver.window("Caller").text(1), c.arrives) << "the combo chose the new entry";
+    driver.window("Caller").press(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AddHandOver,
+    ::testing::Values(
+        AddCase{"People", maintenance::UpdatePeople, [] { return data::PeopleRelations; },
+                data::people_file, data::PEO_LASTNAMEKEY, "PEO:LASTNAME", insert_title,
+                maintenance::people_form::lastname_entry, maintenance::people_form::ok_button,
+                maintenance::people_form::cancel_button, "Fischer", "Fischer"},
+        AddCase{"Reasons", maintenance::UpdateKeywords, [] { return data::ReasonsRelations; },
+                data::reasons_file, data::KEY_REASON_KEY, "KEY:REASON", "Adding a Reasons Record",
+                maintenance::reasons_form::reason_entry, maintenance::reasons_form::ok_button,
+                maintenance::reasons_form::cancel_button, "Annual checkup", "Annual checkup"},
+        // The resource's name is cut to its field's 20 characters.
+        AddCase{"Resources", maintenance::updresfile, [] { return data::ResourcesRelations; },
+                data::resources_file, data::RES_RESOURCES, "RES:NAME", "Adding a Resources Record",
+                maintenance::resources_form::name_entry, maintenance::resources_form::ok_button,
+                maintenance::resources_form::cancel_button, "Conference Room Number Nine",
+                "Conference Room Numb"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- query and hand-over over the three browses -------------------------------------------
+
+struct BrowseCase {
+    const char* label;
+    std::function<void()> browse;
+    const char* title;
+    const char* listing;
+    int list, query_button, print_button, close_button;
+    int query_fields;    // fields of the query window
+    int query_field;     // the one filled in (from 0)
+    int listed_column;   // the list column that shows the queried field
+    const char* query;   // typed into the query window
+    Names listed;        // what the query lists, in the browse's order
+    const char* locator; // the field the handed filter is checked on
+    platform::db::File& (*file)();
+    friend void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class QueryHandOver : public Maintenance, public ::testing::WithParamInterface<BrowseCase> {
+protected:
+    void SetUp() override {
+        Maintenance::SetUp();
+        for (const char* name : {"O'Brien", "Obrien", "O'Brien", "Adams", "o'brien"}) {
+            add_person("", "Pat", name);
+            add_reason(name);
+        }
+        for (const char* name : {"O'Brien", "Obrien", "Adams", "O'Brien Annex"})
+            add_resource(name);
+    }
+    Names listed(ui::testing::WindowProbe& w, int list, int column) {
+        Names out;
+        for (const auto& row : w.rows(list))
+            out.push_back(trimmed(row.at(static_cast<std::size_t>(column))));
+        return out;
+    }
+
+    // The records of the browse's file the filter selects, by the checked field.
+    Names selected_by(const BrowseCase& c, const std::string& filter) {
+        platform::db::File& file = c.file();
+        EXPECT_TRUE(file.open());
+        views::View view(file);
+        EXPECT_TRUE(view.set_filter(filter, views::OnFilterError::Stop).ok) << filter;
+        const int field = file.layout().find(c.locator);
+        Names out;
+        view.for_each([&](const views::Row& r) {
+            out.push_back(trimmed(std::string(file.layout().text(field, r.data()))));
+            return true;
+        });
+        file.close();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_P(QueryHandOver, NothingPrintsWithoutAQueryAndTheListingGetsWhatIsListed) {
+    const BrowseCase& c = GetParam();
+    driver.start(c.browse);
+    driver.run();
+    auto b = driver.window(c.title);
+    ASSERT_EQ(b.rows(c.list).size(), c.file == &data::resources_file ? 4u : 5u);
+
+    b.press(c.print_button);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->text, maintenance::no_query_text);
+    EXPECT_EQ(driver.box()->caption, "");
+    EXPECT_EQ(driver.box()->icon, ui::Icon::none);
+    EXPECT_EQ(driver.box()->buttons, ui::buttons::ok);
+    driver.answer(ui::buttons::ok);
+    EXPECT_TRUE(printed.empty());
+
+    b.press(c.query_button);
+    ASSERT_TRUE(driver.has_window("Query by Example"));
+    auto q = driver.window("Query by Example");
+    q.type(3 * c.query_field + 3, c.query);
+    q.press(3 * c.query_fields + 3);
+    EXPECT_FALSE(driver.has_window("Query by Example"));
+    Names shown = listed(b, c.list, c.listed_column);
+    EXPECT_EQ(shown, c.listed);
+
+    // Tabbing onto the button hands the filter over already.
+    b.focus(c.print_button);
+    const std::string handed = shell::QueryFilterText;
+    EXPECT_FALSE(handed.empty());
+    b.press(c.print_button);
+    EXPECT_FALSE(driver.box());
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].listing, c.listing);
+    EXPECT_EQ(printed[0].filter, handed);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(selected_by(c, printed[0].filter), shown);
+    b.press(c.close_button);
+    EXPECT_FALSE(driver.has_window(c.title));
+}
+
+using namespace maintenance;
+INSTANTIATE_TEST_SUITE_P(
+    Browses, QueryHandOver,
+    ::testing::Values(
+        // The people query compares in capitals: every spelling of the name is found.
+        BrowseCase{"People", BrowsePeople, people_browse::title, "PrintPeopleProfile",
+                   people_browse::list, people_browse::query_button, people_browse::print_button,
+                   people_browse::close_button, 5, 2, 2, "o'brien",
+                   Names{"O'Brien", "O'Brien", "o'brien"}, "PEO:LASTNAME", data::people_file},
+        // The reasons and resources queries take the columns' fields as they stand.
+        BrowseCase{"Reasons", BrowseReasons, reasons_browse::title, "printreasons",
+                   reasons_browse::list, reasons_browse::query_button, reasons_browse::print_button,
+                   reasons_browse::close_button, 2, 0, 0, "O'Brien", Names{"O'Brien", "O'Brien"},
+                   "KEY:REASON", data::reasons_file},
+        BrowseCase{"Resources", updateresources, resources_browse::title, "printresources",
+                   resources_browse::list, resources_browse::query_button,
+                   resources_browse::print_button, resources_browse::close_button, 3, 0, 0,
+                   "O'Brien", Names{"O'Brien"}, "RES:NAME", data::resources_file},
+        // A typed quote stays inside the value: it cannot add a condition.
+        BrowseCase{"QuoteCannotAddConditions", BrowsePeople, people_browse::title,
+                   "PrintPeopleProfile", people_browse::list, people_browse::query_button,
+                   people_browse::print_button, people_browse::close_button, 5, 2, 2,
+                   "x' OR '1'='1", Names{}, "PEO:LASTNAME", data::people_file}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
