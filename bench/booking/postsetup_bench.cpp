@@ -1,10 +1,10 @@
 // Posts 20 resources' setups over some years of weekdays (07:00 to 18:00 by 15 minutes,
-// lunch 12:00 to 13:00: 41 slots a day, about 1,070,000 slots in five years) through
+// lunch 12:00 to 13:00: 41 slots a day, 1,000,000 slots in about five years) through
 // postsetup, one posting per resource, each in its own transaction with every key kept.
 // The raw baseline inserts the very same rows through the plain SQLite C API with one
 // prepared statement in one transaction, then builds the same four indexes.
 //
-//     booking_postsetup_bench [slots]      (default 1000000: five years)
+//     booking_postsetup_bench [slots]      (default 1000000; 20000 for a quick run)
 
 #include "booking/postsetup.h"
 #include "data/files.h"
