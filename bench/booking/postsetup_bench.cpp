@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
         return 1;
     std::filesystem::current_path(dir);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed
-    ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "BENCH", 0);
+    // The operators file is never opened here: keep the installation's own setting unread.
+    ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "unused", 0);
     platform::classlib::ErrorReporter errors;
     errors.set_up();
     datafilesinit(errors);
