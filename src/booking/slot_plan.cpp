@@ -67,6 +67,16 @@ std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
         return "The setup's Lunch Hour Start is no time of day. Nothing was posted.";
     if (input.has_lunch && !valid_time(input.lunch_end))
         return "The setup has a Lunch Hour Start but no valid Lunch Hour End. Nothing was posted.";
+    // A mistyped year must not plan a hundred million slots in memory.
+    std::int64_t days = 0;
+    for (std::int32_t date = input.from_date; date <= input.to_date; ++date) {
+        if (!input.excluded[static_cast<std::size_t>(platform::format::weekday_of(date))])
+            ++days;
+    }
+    const std::int64_t per_day = last_time_of_day / input.interval + 2;
+    if (days * per_day > max_slots_per_posting)
+        return "The setup would make more than " + std::to_string(max_slots_per_posting) +
+               " slots. Shorten its date range or lengthen its interval. Nothing was posted.";
     return std::nullopt;
 }
 

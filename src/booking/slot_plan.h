@@ -55,5 +55,7 @@ std::string lunch_marker_name(const std::string& resource);
 // Standard time of a holiday marker: sorts before every slot of its date.
 inline constexpr std::int32_t holiday_marker_time = 12;
 inline constexpr std::int32_t last_time_of_day = 8640000;
+// More slots than one posting may plan (about 19 years of five-minute slots).
+inline constexpr std::int64_t max_slots_per_posting = 2000000;
 
 } // namespace halvorin::booking

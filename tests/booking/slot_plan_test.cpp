@@ -197,6 +197,7 @@ TEST(SlotPlan, RefusesSetupsThatCouldNotEnd) {
         {"serial below 4", [](SetupPlanInput& in) { in.from_date = 3; }},
         {"zero interval", [](SetupPlanInput& in) { in.interval = 0; }},
         {"negative interval", [](SetupPlanInput& in) { in.interval = -5; }},
+        {"a mistyped year 9999", [](SetupPlanInput& in) { in.to_date = 2994626; }},
         {"lunch start, blank end", [](SetupPlanInput& in) { in.lunch_end = 0; }},
         {"lunch end past midnight", [](SetupPlanInput& in) { in.lunch_end = 9000000; }},
         {"lunch start no time", [](SetupPlanInput& in) { in.lunch_start = 0; }},
