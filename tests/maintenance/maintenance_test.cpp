@@ -48,7 +48,7 @@ std::string trimmed(std::string s) {
 }
 
 class Maintenance : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
         shell::load_globals();
@@ -239,6 +239,33 @@ TEST_F(Maintenance, TheChangeTitleShowsTheStoredLastNameWithAllItsBlanks) {
     EXPECT_EQ(f.text(maintenance::people_form::notes_lastname_entry), "Smith");
     f.press(maintenance::people_form::cancel_button);
     EXPECT_FALSE(driver.has_window(title));
+}
+
+TEST_F(Maintenance, OkKeepsABlankSalutationAndSexUnlessTheOperatorTurnsTheSpin) {
+    using namespace maintenance::people_form;
+    add_person("17", "Ann", "Smith");
+    auto read = [] {
+        data::PeopleRelations->open();
+        data::assign(data::people_record().idnumber, "17");
+        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+    };
+    auto salutation_and_sex = [this] {
+        return stored<data::People>(data::PeopleAccess, [](const data::People& p) {
+            return std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
+        });
+    };
+    const std::string title = "Record Will Be Changed  (Smith" + std::string(20, ' ') + ")";
+    start_form(maintenance::UpdatePeople, cl::requests::change, read);
+    auto f = driver.window(title);
+    f.type(firstname_entry, "Anne");
+    f.press(ok_button);
+    EXPECT_FALSE(driver.has_window(title));
+    EXPECT_EQ(salutation_and_sex(), Names{"     | "});
+
+    start_form(maintenance::UpdatePeople, cl::requests::change, read);
+    driver.window(title).type(salutation_spin, "Dr.");
+    driver.window(title).press(ok_button);
+    EXPECT_EQ(salutation_and_sex(), Names{"Dr.  | "});
 }
 
 // --- the add hand-over from a calling form's combo ----------------------------------------
@@ -488,5 +515,268 @@ INSTANTIATE_TEST_SUITE_P(
                    people_browse::print_button, people_browse::close_button, 5, 2, 2,
                    "x' OR '1'='1", Names{}, "PEO:LASTNAME", data::people_file}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// --- unique keys: the forms refuse nothing else ------------------------------------------
+
+struct KeyCase {
+    const char* label;
+    std::function<void(Maintenance&)> seed;
+    std::function<void()> form;
+    const char* form_title;
+    std::vector<std::pair<int, const char*>> typed; // entries and their text
+    int ok, cancel;
+    bool refused;
+    Names (*stored)(Maintenance&);
+    Names after;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class UniqueKeys : public Maintenance, public ::testing::WithParamInterface<KeyCase> {};
+
+Names resource_names(Maintenance& m) {
+    Names out;
+    for (const std::string& r : m.resources())
+        out.push_back(r.substr(0, r.find('|')));
+    return out;
+}
+
+TEST_P(UniqueKeys, OnlyTheUniqueKeysRefuseAndTheFormStaysOpen) {
+    const KeyCase& c = GetParam();
+    c.seed(*this);
+    start_form(c.form, cl::requests::insert);
+    auto f = driver.window(c.form_title);
+    for (const auto& [entry, text] : c.typed)
+        f.type(entry, text);
+    f.press(c.ok);
+    if (c.refused) {
+        ASSERT_TRUE(driver.box());
+        EXPECT_EQ(driver.box()->caption, "Duplicate Key Error");
+        driver.answer(ui::buttons::ok);
+        ASSERT_TRUE(driver.has_window(c.form_title)) << "the form stays open";
+        EXPECT_EQ(driver.window(c.form_title).text(c.typed.front().first), c.typed.front().second);
+        driver.window(c.form_title).press(c.cancel);
+        if (driver.box())
+            driver.answer(ui::buttons::no); // "Save Record": no
+    } else {
+        EXPECT_FALSE(driver.box());
+    }
+    EXPECT_FALSE(driver.has_window(c.form_title));
+    EXPECT_EQ(c.stored(*this), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, UniqueKeys,
+    ::testing::Values(KeyCase{
+                          "IdNumberDifferingInCase",
+                          [](Maintenance& m) { m.add_person("ab-12", "", "Lee"); },
+                          UpdatePeople,
+                          insert_title,
+                          {{people_form::id_entry, "AB-12"}, {people_form::lastname_entry, "Kim"}},
+                          people_form::ok_button,
+                          people_form::cancel_button,
+                          true,
+                          [](Maintenance& m) { return m.people_ids(); },
+                          Names{"ab-12/Lee"}},
+                      KeyCase{"BlankIdNumbers",
+                              [](Maintenance& m) { m.add_person("", "", "Lee"); },
+                              UpdatePeople,
+                              insert_title,
+                              {{people_form::lastname_entry, "Kim"}},
+                              people_form::ok_button,
+                              people_form::cancel_button,
+                              false,
+                              [](Maintenance& m) { return m.people_ids(); },
+                              Names{"/Lee", "/Kim"}},
+                      KeyCase{"SameReasonText",
+                              [](Maintenance& m) { m.add_reason("Follow-up"); },
+                              UpdateKeywords,
+                              "Adding a Reasons Record",
+                              {{reasons_form::reason_entry, "Follow-up"}},
+                              reasons_form::ok_button,
+                              reasons_form::cancel_button,
+                              false,
+                              [](Maintenance& m) { return m.reasons(); },
+                              Names{"Follow-up", "Follow-up"}},
+                      KeyCase{"ResourceNameDifferingInCase",
+                              [](Maintenance& m) { m.add_resource("Room A"); },
+                              updresfile,
+                              "Adding a Resources Record",
+                              {{resources_form::name_entry, "ROOM a"}},
+                              resources_form::ok_button,
+                              resources_form::cancel_button,
+                              true,
+                              resource_names,
+                              Names{"Room A"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- lunch times of a resource --------------------------------------------------------------
+
+struct LunchCase {
+    const char* label;
+    const char* typed;  // into both lunch entries
+    const char* stored; // both fields, all 8 characters
+    const char* shown;  // both entries, when the form shows the record again
+    friend void PrintTo(const LunchCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class LunchTimes : public Maintenance, public ::testing::WithParamInterface<LunchCase> {};
+
+TEST_P(LunchTimes, GoInAsTheDigitsOfAStandardTimeAndComeBackInThePicture) {
+    const LunchCase& c = GetParam();
+    using namespace resources_form;
+    // A resource that has a lunch hour already, so that emptying an entry is seen.
+    ASSERT_EQ(data::ResourcesRelations->open(), Level::benign);
+    data::resources_file().clear_record();
+    data::assign(data::resources_record().name, "Room");
+    data::assign(data::resources_record().lunchhourstart, "4320001");
+    data::assign(data::resources_record().lunchhourend, "4680001");
+    ASSERT_EQ(data::ResourcesAccess->add(), Level::benign);
+    data::ResourcesRelations->close();
+    auto read_room = [] {
+        data::ResourcesRelations->open();
+        data::assign(data::resources_record().name, "Room");
+        data::ResourcesAccess->get(data::RES_RESOURCES);
+    };
+
+    start_form(updresfile, cl::requests::change, read_room);
+    auto f = driver.window("Changing a Resources Record");
+    f.type(lunch_start_entry, c.typed);
+    f.type(lunch_end_entry, c.typed);
+    f.press(ok_button);
+    EXPECT_FALSE(driver.box());
+    const std::string both = std::string("Room|") + c.stored + "|" + c.stored;
+    EXPECT_EQ(resources(), Names{both});
+
+    start_form(updresfile, cl::requests::change, read_room);
+    auto again = driver.window("Changing a Resources Record");
+    EXPECT_EQ(trimmed(again.text(lunch_start_entry)), c.shown);
+    EXPECT_EQ(trimmed(again.text(lunch_end_entry)), c.shown);
+    again.press(cancel_button);
+    EXPECT_FALSE(driver.has_window("Changing a Resources Record"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LunchTimes,
+                         ::testing::Values(LunchCase{"Noon", "12:00PM", "4320001 ", "12:00PM"},
+                                           LunchCase{"Midnight", "12:00AM", "1       ", "12:00AM"},
+                                           LunchCase{"HalfPastOne", "1:30PM", "4860001 ", "1:30PM"},
+                                           LunchCase{"Emptied", "", "        ", ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --- the browses' other duties ---------------------------------------------------------------
+
+TEST_F(Maintenance, DeleteAsksWithoutTheFormAndTouchesOnlyThePeopleFile) {
+    add_person("1", "Ann", "Adams");
+    add_person("2", "Bob", "Baker");
+    driver.start(BrowsePeople);
+    driver.run();
+    auto b = driver.window(people_browse::title);
+    b.pick(people_browse::list, 2);
+    b.press(people_browse::delete_button);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->text, "Are you sure you want to delete the highlighted record?");
+    EXPECT_FALSE(driver.has_window(insert_title));
+    EXPECT_EQ(driver.titles().size(), 1u) << "no form opened for the delete";
+    driver.answer(ui::buttons::yes);
+    EXPECT_EQ(people_ids(), Names{"1/Adams"});
+    EXPECT_EQ(b.rows(people_browse::list).size(), 1u);
+    b.press(people_browse::close_button);
+}
+
+TEST_F(Maintenance, TheListingKeepsItsOwnCopyOfTheWholeFilter) {
+    add_person("", "Pat", "O'Brien");
+    add_reason("O'Brien");
+    driver.start(BrowsePeople);
+    driver.start(BrowseReasons);
+    driver.run();
+    auto people = driver.window(people_browse::title);
+    auto reasons = driver.window(reasons_browse::title);
+
+    // A people query whose filter is longer than QueryFilterText holds.
+    const std::string quotes(255, '\'');
+    people.press(people_browse::query_button);
+    auto q = driver.window("Query by Example");
+    for (int field : {0, 1, 2, 4})
+        q.type(3 * field + 3, quotes);
+    q.press(3 * 5 + 3);
+    people.focus(people_browse::print_button);
+    ASSERT_EQ(shell::QueryFilterText.size(), shell::query_filter_capacity);
+    const std::string people_filter = shell::QueryFilterText;
+
+    // The reasons browse on its own thread hands over its filter meanwhile.
+    reasons.press(reasons_browse::query_button);
+    auto rq = driver.window("Query by Example");
+    rq.type(3, "O'Brien");
+    rq.press(9);
+    reasons.focus(reasons_browse::print_button);
+    EXPECT_NE(shell::QueryFilterText.substr(0, 20), people_filter.substr(0, 20));
+
+    printed.clear();
+    people.press(people_browse::print_button);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].listing, "PrintPeopleProfile");
+    EXPECT_GT(printed[0].filter.size(), shell::query_filter_capacity) << "never cut";
+    EXPECT_EQ(printed[0].filter.substr(0, shell::query_filter_capacity), people_filter);
+    people.press(people_browse::close_button);
+    reasons.press(reasons_browse::close_button);
+}
+
+TEST_F(Maintenance, TheProceduresAreRegisteredUnderTheirNames) {
+    shell::clear_procedures();
+    register_procedures();
+    for (const char* name : {"BrowsePeople", "UpdatePeople", "BrowseReasons", "UpdateKeywords",
+                             "updateresources", "updresfile"})
+        EXPECT_TRUE(shell::procedure_registered(name)) << name;
+    shell::start_procedure("updateresources", 25000);
+    driver.run();
+    EXPECT_TRUE(driver.has_window(resources_browse::title));
+    driver.window(resources_browse::title).press(resources_browse::close_button);
+    shell::clear_procedures();
+}
+
+TEST_F(Maintenance, ScreenshotsOfThePeopleBrowseAndForm) {
+    add_person("100-200", "Ann", "Adams");
+    add_person("100-201", "Robert", "O'Brien");
+    add_person("100-202", "Carla", "Castillo");
+    ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+    data::assign(data::people_record().idnumber, "100-201");
+    ASSERT_EQ(data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY), Level::benign);
+    data::People& p = data::people_record();
+    data::assign(p.salutation, "Mr.");
+    data::assign(p.dayphone, "(555) 123-4567");
+    data::assign(p.evephone, "(555) 765-4321");
+    data::assign(p.city, "Springfield");
+    data::assign(p.state, "IL");
+    data::assign(p.zipcode, "62701");
+    data::assign(p.ssnum, "123-45-6789");
+    ASSERT_EQ(data::PeopleAccess->put(), Level::benign);
+    data::PeopleRelations->close();
+
+    driver.start(BrowsePeople);
+    driver.run();
+    auto b = driver.window(people_browse::title);
+    EXPECT_EQ(b.headers(people_browse::list),
+              (Names{"", "FIRST NAME", "LAST NAME", "Day Phone", "Eve Phone"}));
+    EXPECT_EQ(b.rows(people_browse::list).at(2).at(3), "(555)123-4567");
+    b.pick(people_browse::list, 3);
+    driver.screenshot("people-browse");
+    b.press(people_browse::close_button);
+    EXPECT_FALSE(driver.has_window(people_browse::title));
+
+    // The form alone: without a frame the driver may stack child windows in any order.
+    start_form(UpdatePeople, cl::requests::change, [] {
+        data::PeopleRelations->open();
+        data::assign(data::people_record().idnumber, "100-201");
+        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+    });
+    const std::string title = "Record Will Be Changed  (O'Brien" + std::string(18, ' ') + ")";
+    ASSERT_TRUE(driver.has_window(title));
+    auto f = driver.window(title);
+    EXPECT_EQ(f.text(people_form::dayphone_entry), "(555) 123-4567");
+    EXPECT_EQ(f.text(people_form::salutation_spin), "Mr.");
+    driver.screenshot("people-form");
+    f.tab(people_form::sheet, 2);
+    driver.screenshot("people-form-notes");
+    f.press(people_form::cancel_button);
+}
 
 } // namespace
