@@ -1,0 +1,486 @@
+#include "booking/browsedates.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "shell/calendar.h"
+#include "shell/procedures.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvorin::booking {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+constexpr std::string_view open_slot_filter = "(dat:lastname = '' and dat:date = > today())";
+
+// The refusals of a slot that is no longer as the list showed it.
+constexpr std::string_view stale_caption = "Slot Not Available";
+constexpr std::string_view stale_booked =
+    "This slot has been booked by another operator since the list was read.|"
+    "The list now shows the open slots as they are.";
+constexpr std::string_view stale_deleted =
+    "This slot has been deleted by another operator since the list was read.|"
+    "The list now shows the open slots as they are.";
+constexpr std::string_view stale_changed =
+    "This slot has been changed by another operator since the list was read.|"
+    "The list now shows the open slots as they are.";
+
+std::function<void()>& booking_form() {
+    static std::function<void()> form;
+    return form;
+}
+
+void Updateintdate_call() {
+    if (booking_form()) {
+        booking_form()();
+    } else {
+        shell::run_procedure("Updateintdate");
+    }
+}
+
+// What tells the two browses apart.
+struct Family {
+    std::string procedure;
+    views::Order order;
+    std::string locator_field;
+    std::string locator_picture;
+    std::vector<std::string> columns;
+    std::vector<cl::QueryField> query_fields;
+    std::string calendar_title;
+    bool calendar_fills_locator = false;
+    bool deletes = false;
+    int calendar_button = 0;
+    int delete_button = 0;
+    int schedule_button = 0;
+    int close_button = 0;
+    int help_button = 0;
+    int select_button = 0;
+};
+
+ui::WindowDesc browsedates_description(char (&locator)[40]) {
+    ui::WindowDesc d;
+    d.title = browsedates_window::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 358, 171};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "Browsedates";
+    d.resizable = true;
+    d.min_width = 358;
+    d.min_height = 171;
+    d.controls = {
+        ui::prompt("Date:").at_(8, 8, 22, 10),
+        ui::entry("@d2")
+            .at_(32, 7, 56, 12)
+            .use_(ui::Variable::text(locator))
+            .hint_("Enter date and press tab key."),
+        ui::string("Enter date and press TAB key").at_(96, 4, 150, 10),
+        ui::string("to see first available time in that date.").at_(96, 13, 160, 10),
+        ui::button("Find Combinations of Date, Day, Time, Resources.")
+            .at_(8, 26, 190, 14)
+            .hint_("Finds combinations of data easily."),
+        ui::sheet(
+            {ui::tab(
+                "Open Dates",
+                {ui::list({ui::column("Date", 57, "@d2"), ui::column("Day", 18, "@s3"),
+                           ui::column("Time", 37, "@t03"), ui::column("Duration", 39, "@T1"),
+                           ui::column("Resource", 108, "@s30"), ui::column("Holiday", 33, "@s1")})
+                     .icons_()
+                     .at_(8, 60, 342, 86),
+                 ui::button("&Insert").at_(180, 130, 40, 12).hidden_().disabled_(),
+                 ui::button("&Select").at_(224, 130, 40, 12).hidden_(),
+                 ui::button("Delete").at_(268, 130, 24, 12).hidden_()})})
+            .at_(4, 44, 350, 106),
+        ui::button("Pop-Up Calendar").at_(8, 153, 66, 14).icon_("Clkcal.ico"),
+        ui::button("&Delete").at_(150, 153, 46, 14),
+        ui::button("Schedule").at_(200, 153, 46, 14),
+        ui::button("Close").at_(254, 153, 46, 14),
+        ui::button("Help").at_(304, 153, 46, 14),
+    };
+    return d;
+}
+
+ui::WindowDesc openresources_description(char (&locator)[40]) {
+    ui::WindowDesc d;
+    d.title = openresources_window::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 358, 193};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "OpenResources";
+    d.resizable = true;
+    d.min_width = 358;
+    d.min_height = 193;
+    d.controls = {
+        ui::prompt("&Resource Name").at_(8, 8, 54, 10),
+        ui::entry("@s30")
+            .at_(64, 7, 120, 12)
+            .use_(ui::Variable::text(locator))
+            .hint_("Can be the name of a person, thing, or place."),
+        ui::string("Enter Resource and press TAB key").at_(192, 4, 160, 10),
+        ui::string("to see first available date/time for resource.").at_(192, 13, 164, 10),
+        ui::button("Find Combinations ")
+            .at_(8, 26, 80, 14)
+            .hint_("This will find combinations of data."),
+        ui::sheet(
+            {ui::tab("Schedule An Appointment",
+                     {ui::list({ui::column("Date", 57, "@d2"), ui::column("Day", 18, "@s3"),
+                                ui::column("Time", 37, "@t03"), ui::column("Resource", 80, "@s30")})
+                          .icons_()
+                          .at_(8, 60, 342, 92),
+                      ui::button("&Insert").at_(180, 136, 40, 12).hidden_().disabled_()})})
+            .at_(4, 44, 350, 112),
+        ui::button("&Select").at_(8, 159, 46, 14).hidden_(),
+        ui::button("Pop-Up Calendar").at_(8, 175, 66, 14).icon_("Clkcal.ico"),
+        ui::button("&Schedule")
+            .at_(200, 175, 46, 14)
+            .hint_("Press This Button to Setup an Appointment "),
+        ui::button("Close").at_(254, 175, 46, 14),
+        ui::button("Help").at_(304, 175, 46, 14),
+    };
+    return d;
+}
+
+// Rows show the marked-folder icon for a booked slot, the open folder otherwise.
+class SlotList : public cl::ListBrowser {
+public:
+    using ListBrowser::ListBrowser;
+
+protected:
+    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
+        ListBrowser::fill_row(row, out);
+        const auto* slot = static_cast<const data::Dates*>(row.data());
+        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
+    }
+};
+
+// The list lies inside the sheet, which the resizer grows: the list keeps its margins to
+// the sheet's edges.
+class ListInSheet : public cl::WindowCompanion {
+public:
+    ListInSheet(const ui::WindowDesc& d, int sheet, int list)
+        : sheet_(sheet)
+        , list_(list) {
+        designed_sheet_ = d.controls[static_cast<std::size_t>(sheet - 1)].at;
+        designed_list_ = d.controls[static_cast<std::size_t>(sheet - 1)].children[0].children[0].at;
+    }
+    void after_geometry(cl::WindowController& c) override { follow(c.window()); }
+    Level take_event(cl::WindowController& c, const ui::Event& e) override {
+        if (e.kind == ui::EventKind::sized || e.kind == ui::EventKind::maximized ||
+            e.kind == ui::EventKind::restored) {
+            follow(c.window());
+        }
+        return Level::benign;
+    }
+
+private:
+    void follow(ui::Window& w) {
+        if (!w.is_open() || w.iconized()) {
+            return;
+        }
+        const ui::Rect s = w.position(sheet_);
+        ui::Rect at = designed_list_;
+        at.x = s.x + (designed_list_.x - designed_sheet_.x);
+        at.y = s.y + (designed_list_.y - designed_sheet_.y);
+        at.width = s.width - (designed_sheet_.width - designed_list_.width);
+        at.height = s.height - (designed_sheet_.height - designed_list_.height);
+        const ui::Rect now = w.position(list_);
+        if (now.x != at.x || now.y != at.y || now.width != at.width || now.height != at.height) {
+            w.set_position(list_, at);
+        }
+    }
+
+    int sheet_;
+    int list_;
+    ui::Rect designed_sheet_;
+    ui::Rect designed_list_;
+};
+
+enum class RowState { as_listed, booked, changed, gone };
+
+class OpenSlotBrowse : public cl::WindowController {
+public:
+    OpenSlotBrowse(ui::Window& window, const Family& family, SlotList& list,
+                   cl::ListBrowserCompanion& companion, cl::WindowResizer& resizer,
+                   ListInSheet& list_in_sheet, char (&locator)[40])
+        : WindowController(window, family.procedure)
+        , family_(family)
+        , list_(list)
+        , companion_(companion)
+        , resizer_(resizer)
+        , list_in_sheet_(list_in_sheet)
+        , locator_(locator) {}
+
+    Level setup() override {
+        first_field = locator_control;
+        add_close_button(family_.close_button, cl::responses::cancelled);
+        add_update_file(*data::DatesAccess);
+        use_file(*data::DatesRelations);
+        add_companion(companion_);
+        add_companion(resizer_);
+        add_companion(list_in_sheet_);
+        return WindowController::setup();
+    }
+
+    // Every update action goes to the booking form, whatever form number is asked for; a
+    // row that is no longer as listed never reaches it.
+    std::uint8_t call_form(int, std::uint8_t form_request) override {
+        if (form_request == cl::requests::change || form_request == cl::requests::erase) {
+            if (RowState s = row_state(); s != RowState::as_listed) {
+                refuse(s);
+                return cl::responses::cancelled; // the browse reloads
+            }
+        }
+        return WindowController::call_form(1, form_request);
+    }
+
+    Level dispatch_event(const ui::Event& event) override {
+        if (asks_for_update(event)) {
+            if (RowState s = row_state(); s != RowState::as_listed) {
+                refuse(s);
+                list_.reload();
+                window().select(list_control);
+                return Level::notice;
+            }
+        }
+        return WindowController::dispatch_event(event);
+    }
+
+    Level on_accepted(int control) override {
+        Level l = WindowController::on_accepted(control);
+        if (l != Level::benign) {
+            return l;
+        }
+        if (control == family_.calendar_button) {
+            pop_up_calendar();
+            return Level::notice;
+        }
+        if (control == locator_control) {
+            locate_pending_ = false;
+        }
+        return Level::benign;
+    }
+
+    Level on_selected(int control) override {
+        // A date put in by the calendar counts as typed: leaving the entry locates.
+        if (locate_pending_ && control != locator_control) {
+            locate_pending_ = false;
+            if (window().update(locator_control)) {
+                if (cl::ListSeeker* s = list_.seeker()) {
+                    s->on_event(list_, ui::Event{ui::EventKind::accepted, locator_control});
+                }
+            }
+        }
+        return Level::benign;
+    }
+
+private:
+    static constexpr int locator_control = browsedates_window::locator;
+    static constexpr int list_control = browsedates_window::list;
+
+    // The events with which the list would hand its highlighted row to the form.
+    bool asks_for_update(const ui::Event& e) {
+        namespace k = ui::keys;
+        namespace tb = cl::toolbar_button;
+        const bool can_delete = family_.deletes;
+        switch (e.kind) {
+        case ui::EventKind::accepted:
+            return e.control == family_.schedule_button || e.control == tb::change ||
+                   (can_delete && (e.control == family_.delete_button || e.control == tb::erase));
+        case ui::EventKind::double_click:
+            return e.control == list_control;
+        case ui::EventKind::alert_key:
+            return window().focused() == list_control &&
+                   (e.key == k::ctrl + k::enter || (can_delete && e.key == k::del));
+        default:
+            return false;
+        }
+    }
+
+    // The highlighted row against the slot as the file holds it now.
+    RowState row_state() {
+        const views::Row* row = list_.current();
+        if (row == nullptr) {
+            return RowState::as_listed; // nothing to hand over
+        }
+        std::optional<views::Row> now = list_.view().reread(*row);
+        if (!now) {
+            return RowState::gone;
+        }
+        if (data::dates_layout().same_record(row->data(), now->data())) {
+            return RowState::as_listed;
+        }
+        const auto* slot = static_cast<const data::Dates*>(now->data());
+        return data::is_blank(slot->lastname) ? RowState::changed : RowState::booked;
+    }
+
+    void refuse(RowState s) {
+        std::string_view text = s == RowState::booked ? stale_booked
+                                : s == RowState::gone ? stale_deleted
+                                                      : stale_changed;
+        ui::message(text, stale_caption, ui::Icon::exclamation);
+    }
+
+    void pop_up_calendar() {
+        if (const views::Row* row = list_.current()) {
+            if (auto now = list_.view().reread(*row)) {
+                list_.file().load(now->data(), now->position);
+            }
+        }
+        const platform::format::DaySerial date = shell::calendarpicker(0, family_.calendar_title);
+        if (!family_.calendar_fills_locator) {
+            return;
+        }
+        if (date != 0) {
+            data::assign_digits(locator_, date);
+        } else {
+            data::blank(locator_);
+        }
+        window().display(locator_control);
+        window().select(locator_control);
+        locate_pending_ = true;
+    }
+
+    const Family& family_;
+    SlotList& list_;
+    cl::ListBrowserCompanion& companion_;
+    cl::WindowResizer& resizer_;
+    ListInSheet& list_in_sheet_;
+    char (&locator_)[40];
+    bool locate_pending_ = false;
+};
+
+void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) {
+    char locator[40];
+    data::blank(locator);
+    const ui::WindowDesc description = describe(locator);
+    ui::Window window(description);
+    platform::db::File& file = data::dates_file();
+    views::View view(file, family.order);
+    SlotList list(window, browsedates_window::list, file, view);
+    for (const std::string& field : family.columns) {
+        list.add_column(field);
+    }
+    list.set_icons({"~mark.ico", "~openfold.ico"});
+    list.add_order(family.order, std::make_unique<cl::EntrySeeker>(family.locator_field,
+                                                                   browsedates_window::locator,
+                                                                   family.locator_picture));
+    list.set_filter(open_slot_filter);
+    cl::BrowseButtons buttons;
+    buttons.insert = browsedates_window::insert_button;
+    buttons.change = family.schedule_button;
+    buttons.erase = family.delete_button;
+    buttons.select = family.select_button;
+    buttons.query = browsedates_window::query_button;
+    buttons.help = family.help_button;
+    list.set_buttons(buttons);
+
+    cl::ExampleQuery query;
+    query.set_up(family.procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    for (const cl::QueryField& f : family.query_fields) {
+        query.add_field(f.expression, f.title, f.picture);
+    }
+    list.set_query(&query);
+
+    cl::ListBrowserCompanion companion(list, family.help_button);
+    cl::WindowResizer resizer(description);
+    ListInSheet list_in_sheet(description, browsedates_window::sheet, browsedates_window::list);
+    OpenSlotBrowse browse(window, family, list, companion, resizer, list_in_sheet, locator);
+    browse.add_form(1, Updateintdate_call);
+    browse.run();
+}
+
+const Family& browsedates_family() {
+    using namespace browsedates_window;
+    static const Family f{
+        "Browsedates",
+        views::Order{data::DAT_OPENDATES, {"DAT:RESOURCENAME"}},
+        "DAT:DATE",
+        "@d2",
+        {"DAT:DATE", "DAT:DAY", "DAT:TIME", "DAT:DURATION", "DAT:RESOURCENAME", "DAT:HOLIDAY"},
+        {{"UPPER(Dat:Date)", "Date", "@D1B"},
+         {"UPPER(Dat:ResourceName)", "Resource", "@s20"},
+         {"UPPER(Dat:Time)", "Time", "@T3B"},
+         {"UPPER(Dat:Day)", "Day of Week", "@s3"}},
+        "Pop-Up Calendar",
+        true,
+        true,
+        calendar_button,
+        delete_button,
+        schedule_button,
+        close_button,
+        help_button,
+        select_button,
+    };
+    return f;
+}
+
+const Family& openresources_family() {
+    using namespace openresources_window;
+    static const Family f{
+        "OpenResources",
+        views::Order{data::DAT_RESOURCES, {}},
+        "DAT:RESOURCENAME",
+        "@s30",
+        {"DAT:DATE", "DAT:DAY", "DAT:TIME", "DAT:RESOURCENAME"},
+        {{"UPPER(Dat:ResourceName)", "Resource", "@s20"},
+         {"UPPER(Dat:Date)", "Date", "@D1B"},
+         {"UPPER(Dat:Day)", "Day of Week", "@s3"},
+         {"UPPER(Dat:Time)", "Time", "@T4B"}},
+        "",
+        false,
+        false,
+        calendar_button,
+        0,
+        schedule_button,
+        close_button,
+        help_button,
+        select_button,
+    };
+    return f;
+}
+
+// The two windows share the numbers of the controls the browse pieces act on.
+static_assert(openresources_window::locator == browsedates_window::locator);
+static_assert(openresources_window::query_button == browsedates_window::query_button);
+static_assert(openresources_window::sheet == browsedates_window::sheet);
+static_assert(openresources_window::list == browsedates_window::list);
+static_assert(openresources_window::insert_button == browsedates_window::insert_button);
+
+} // namespace
+
+void Browsedates() {
+    run_browse(browsedates_family(), browsedates_description);
+}
+
+void OpenResources() {
+    run_browse(openresources_family(), openresources_description);
+}
+
+void register_slot_browses() {
+    shell::register_procedure("Browsedates", Browsedates);
+    shell::register_procedure("OpenResources", OpenResources);
+}
+
+void set_slot_booking_form(std::function<void()> form) {
+    booking_form() = std::move(form);
+}
+
+} // namespace halvorin::booking
