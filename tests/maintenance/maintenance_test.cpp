@@ -720,6 +720,25 @@ TEST_F(Maintenance, TheListingKeepsItsOwnCopyOfTheWholeFilter) {
     reasons.press(reasons_browse::close_button);
 }
 
+TEST_F(Maintenance, TheReasonsBrowseShowsAndQueriesTheDescription) {
+    add_reason("Checkup", "Yearly");
+    add_reason("Long", std::string(300, 'd'));
+    driver.start(BrowseReasons);
+    driver.run();
+    auto b = driver.window(reasons_browse::title);
+    ASSERT_EQ(b.rows(reasons_browse::list).size(), 2u);
+    EXPECT_EQ(b.rows(reasons_browse::list)[1][1], std::string(255, 'd')) << "its first 255";
+    EXPECT_TRUE(b.hidden(reasons_browse::select_button));
+    b.press(reasons_browse::query_button);
+    auto q = driver.window("Query by Example");
+    q.type(6, "Yearly");
+    q.press(9);
+    ASSERT_EQ(b.rows(reasons_browse::list).size(), 1u);
+    EXPECT_EQ(b.rows(reasons_browse::list)[0][0], "Checkup");
+    driver.screenshot("reasons-browse");
+    b.press(reasons_browse::close_button);
+}
+
 TEST_F(Maintenance, TheProceduresAreRegisteredUnderTheirNames) {
     shell::clear_procedures();
     register_procedures();
