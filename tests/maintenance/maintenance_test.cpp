@@ -651,6 +651,8 @@ TEST_P(LunchTimes, GoInAsTheDigitsOfAStandardTimeAndComeBackInThePicture) {
     auto again = driver.window("Changing a Resources Record");
     EXPECT_EQ(trimmed(again.text(lunch_start_entry)), c.shown);
     EXPECT_EQ(trimmed(again.text(lunch_end_entry)), c.shown);
+    if (std::string_view(c.label) == "Noon")
+        driver.screenshot("resources-form");
     again.press(cancel_button);
     EXPECT_FALSE(driver.has_window("Changing a Resources Record"));
 }
