@@ -1,0 +1,30 @@
+// A second program instance booking one slot of "dates.tps" in a working folder, as another
+// workstation would: updateintdate_booker <folder> <position> <last name>. Exit code 0 when
+// the booking was written.
+
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/db/file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    using namespace halvorin::data;
+    if (argc != 4 || ::chdir(argv[1]) != 0) {
+        return 2;
+    }
+    platform::db::File file(dates_definition());
+    if (!file.open() || !file.get_at(std::atoll(argv[2]))) {
+        return 3;
+    }
+    Dates& slot = file.record_as<Dates>();
+    assign(slot.lastname, argv[3]);
+    assign(slot.booked, "Y");
+    std::memcpy(slot.holdnumber, slot.setuprecnumber, sizeof slot.holdnumber);
+    blank(slot.setuprecnumber);
+    assign(slot.opid, "Station Two");
+    return file.put() ? 0 : 4;
+}
