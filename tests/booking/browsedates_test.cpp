@@ -6,6 +6,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "platform/classlib/example_query.h"
 #include "platform/classlib/recording_reporter.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_controller_context.h"
@@ -451,6 +452,50 @@ TEST_F(OpenSlots, OpenResourcesCalendarDoesNotTouchTheLocator) {
     ASSERT_TRUE(driver.has_window("Calendar")) << "a blank title keeps the calendar's own";
     driver.window("Calendar").press(shell::CalendarPicker::ok_button);
     EXPECT_EQ(b.text(orw::locator), "Dr. B");
+}
+
+TEST_F(OpenSlots, ThePopUpMenuOffersTheUpdatesAndTheSavedQueriesOfTheFamily) {
+    fill();
+    cl::ExampleQuery saved;
+    saved.set_up("Browsedates", &shell::AppSettings);
+    saved.add_field("UPPER(Dat:ResourceName)", "Resource", "@s20");
+    ASSERT_TRUE(saved.save({"Bakers", {{"Resource", cl::QueryOperator::begins_with, "DR. B"}}}));
+    open(booking::Browsedates);
+    auto b = driver.window(title);
+    b.click(40, 80, true);
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    EXPECT_EQ(driver.box()->items,
+              (std::vector<std::string>{"&Change", "&Delete", "&Query", "Load Query Bakers"}));
+    driver.choose(4);
+    driver.run();
+    EXPECT_EQ(listed(), std::vector<std::string>{"dr. baker 09:00AM"});
+    EXPECT_EQ(b.find("Find Combinations of Date, Day, Time, Resources."), bd::query_button);
+    b.press(bd::query_button);
+    EXPECT_TRUE(driver.has_window(cl::ExampleQueryWindow::title));
+    driver.window(cl::ExampleQueryWindow::title).close();
+    driver.run();
+
+    // No insert, by key or toolbar.
+    b.focus(bd::list);
+    b.key(ui::keys::insert);
+    ASSERT_TRUE(
+        ui::post(b.handle(), ui::Event{ui::EventKind::accepted, cl::toolbar_button::insert}));
+    driver.run();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(OpenSlots, OpenResourcesMenuHasNoDelete) {
+    fill();
+    open(booking::OpenResources);
+    auto b = driver.window(title);
+    b.click(40, 80, true);
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    EXPECT_EQ(driver.box()->items, (std::vector<std::string>{"&Change", "&Query"}));
+    driver.choose(1);
+    driver.run();
+    EXPECT_TRUE(driver.has_window(form_title));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].request, cl::requests::change);
 }
 
 TEST_F(OpenSlots, RegisteredForTheGates) {
