@@ -3,6 +3,8 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/people.h"
+#include "maintenance/reasons.h"
 #include "platform/classlib/drop_list.h"
 #include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/toolbar_router.h"
@@ -31,11 +33,6 @@ namespace views = platform::views;
 using cl::Level;
 
 namespace {
-
-// The people and reasons forms, found by name so that this module needs no header of
-// theirs.
-constexpr const char* people_form = "UpdatePeople";
-constexpr const char* reasons_form = "UpdateKeywords";
 
 // What choosing a person copies into the slot, in this order.
 constexpr std::pair<const char*, const char*> person_pairs[] = {
@@ -275,8 +272,8 @@ public:
         use_file(*data::ReasonsRelations);
         set_primary(*data::DatesRelations, ok_button);
         cancel_action = 0;
-        add_form(1, [] { shell::run_procedure(people_form); });
-        add_form(2, [] { shell::run_procedure(reasons_form); });
+        add_form(1, maintenance::UpdatePeople);
+        add_form(2, maintenance::UpdateKeywords);
         add_companion(resizer_);
         add_companion(person_);
         add_companion(reason_);

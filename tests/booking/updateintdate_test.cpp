@@ -5,6 +5,8 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/people.h"
+#include "maintenance/reasons.h"
 #include "platform/classlib/recording_reporter.h"
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_controller.h"
@@ -13,7 +15,6 @@
 #include "platform/format/time.h"
 #include "platform/ui/testing/driver.h"
 #include "shell/globals.h"
-#include "shell/procedures.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,40 +72,10 @@ Dates open_slot(fmt::StandardTime time, std::string_view link) {
     return s;
 }
 
-// The people form standing in for the maintenance module's: the last name the combo primed,
-// a first name, OK adds the person, Cancel adds nothing.
-constexpr const char* add_person_title = "Add Person";
-constexpr const char* add_reason_title = "Add Reason";
-enum : int { stand_in_text = 1, stand_in_other, stand_in_ok, stand_in_cancel };
-
-class StandInForm : public cl::WindowController {
-public:
-    StandInForm(ui::Window& w, cl::FileRelations& file, std::string name)
-        : WindowController(w, std::move(name))
-        , file_(file) {}
-    Level setup() override {
-        add_update_file(file_.access());
-        add_close_button(stand_in_cancel, cl::responses::cancelled);
-        set_primary(file_, stand_in_ok);
-        return WindowController::setup();
-    }
-
-private:
-    cl::FileRelations& file_;
-};
-
-void stand_in_form(const char* title, cl::FileRelations& file, ui::Variable text,
-                   ui::Variable other) {
-    ui::WindowDesc d;
-    d.title = title;
-    d.at = {0, 0, 160, 60};
-    d.controls = {ui::entry("@s30").at_(4, 4, 100, 11).use_(std::move(text)),
-                  ui::entry("@s20").at_(4, 18, 100, 11).use_(std::move(other)),
-                  ui::button("OK").at_(4, 40, 40, 14), ui::button("Cancel").at_(50, 40, 40, 14)};
-    ui::Window w(d);
-    StandInForm form(w, file, title);
-    form.run();
-}
+namespace pf = maintenance::people_form;
+namespace rf = maintenance::reasons_form;
+constexpr const char* add_person_title = "Record Will Be Added  (New)";
+constexpr const char* add_reason_title = "Adding a Reasons Record";
 
 class Booking : public ::testing::Test {
 protected:
@@ -122,16 +93,6 @@ protected:
         shell::load_globals();
         shell::assign(shell::OperatorRealName, "Pat Booker");
         fmt::set_fixed_clock(christmas_eve, half_past_two);
-        shell::register_procedure("UpdatePeople", [] {
-            People& p = people_record();
-            stand_in_form(add_person_title, *PeopleRelations, ui::Variable::text(p.lastname),
-                          ui::Variable::text(p.firstname));
-        });
-        shell::register_procedure("UpdateKeywords", [] {
-            Reasons& r = reasons_record();
-            stand_in_form(add_reason_title, *ReasonsRelations, ui::Variable::text(r.reason),
-                          ui::Variable::text(r.description));
-        });
         ASSERT_EQ(DatesAccess->open(), Level::benign);
         ASSERT_EQ(PeopleAccess->open(), Level::benign);
         ASSERT_EQ(ReasonsAccess->open(), Level::benign);
@@ -147,7 +108,6 @@ protected:
         for (const std::string& title : driver.titles())
             driver.window(title).close();
         driver.run();
-        shell::clear_procedures();
         datafileskill();
         close_all_files();
         cl::set_frame_context({});
@@ -324,6 +284,7 @@ TEST_F(Booking, OpensOnTheReasonWithAnEmptyTitleAndBlankPersonForAnOpenSlot) {
     driver.screenshot("booking-form-open");
     w.press(bf::cancel_button);
     EXPECT_EQ(call.response, 2);
+    EXPECT_EQ(settings.get("Updateintdate", "Maximize"), "No") << "its geometry is kept";
 }
 
 TEST_F(Booking, DeleteRequestAsksAndNeverOpensTheForm) {
@@ -534,9 +495,9 @@ TEST_F(Booking, CancelLeavesTheSlotButPeopleAndReasonsAddedStayAdded) {
     w.type(bf::lastname_combo, "Newman");
     ASSERT_TRUE(driver.has_window(add_person_title)) << "the people form opened";
     auto p = driver.window(add_person_title);
-    EXPECT_EQ(p.text(stand_in_text), "Newman") << "primed with the typed text";
-    p.type(stand_in_other, "Nora");
-    p.press(stand_in_ok);
+    EXPECT_EQ(p.text(pf::lastname_entry), "Newman") << "primed with the typed text";
+    p.type(pf::firstname_entry, "Nora");
+    p.press(pf::ok_button);
     EXPECT_FALSE(driver.has_window(add_person_title));
     EXPECT_EQ(w.text(bf::lastname_combo), "Newman");
     EXPECT_EQ(w.text(bf::firstname_entry), "Nora") << "the new person is chosen and copied";
@@ -544,8 +505,8 @@ TEST_F(Booking, CancelLeavesTheSlotButPeopleAndReasonsAddedStayAdded) {
     w.type(bf::reason_combo, "X-ray");
     ASSERT_TRUE(driver.has_window(add_reason_title));
     auto r = driver.window(add_reason_title);
-    EXPECT_EQ(r.text(stand_in_text), "X-ray");
-    r.press(stand_in_ok);
+    EXPECT_EQ(r.text(rf::reason_entry), "X-ray");
+    r.press(rf::ok_button);
     EXPECT_EQ(w.text(bf::reason_combo), "X-ray");
 
     w.press(bf::cancel_button);
@@ -566,7 +527,7 @@ TEST_F(Booking, ACancelledAddFormEmptiesTheEntry) {
     auto w = open_form(call, slot_at);
     w.type(bf::lastname_combo, "Nobody");
     ASSERT_TRUE(driver.has_window(add_person_title));
-    driver.window(add_person_title).press(stand_in_cancel);
+    driver.window(add_person_title).press(pf::cancel_button);
     EXPECT_EQ(w.text(bf::lastname_combo), "");
     w.press(bf::ok_button);
     EXPECT_EQ(str(stored(slot_at)->lastname), "");
