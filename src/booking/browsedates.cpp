@@ -1,5 +1,6 @@
 #include "booking/browsedates.h"
 
+#include "booking/updateintdate.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
@@ -44,16 +45,16 @@ constexpr std::string_view stale_changed =
     "This slot has been changed by another operator since the list was read.|"
     "The list now shows the open slots as they are.";
 
-std::function<void()>& booking_form() {
+std::function<void()>& form_stand_in() {
     static std::function<void()> form;
     return form;
 }
 
-void Updateintdate_call() {
-    if (booking_form()) {
-        booking_form()();
+void call_booking_form() {
+    if (form_stand_in()) {
+        form_stand_in()();
     } else {
-        shell::run_procedure("Updateintdate");
+        Updateintdate();
     }
 }
 
@@ -252,6 +253,9 @@ public:
     }
 
     Level dispatch_event(const ui::Event& event) override {
+        if (event.kind == ui::EventKind::selected) {
+            list_focused_ = event.control == list_control; // as the list itself keeps it
+        }
         if (asks_for_update(event)) {
             if (RowState s = row_state(); s != RowState::as_listed) {
                 refuse(s);
@@ -307,7 +311,7 @@ private:
         case ui::EventKind::double_click:
             return e.control == list_control;
         case ui::EventKind::alert_key:
-            return window().focused() == list_control &&
+            return list_focused_ &&
                    (e.key == k::ctrl + k::enter || (can_delete && e.key == k::del));
         default:
             return false;
@@ -365,6 +369,7 @@ private:
     ListInSheet& list_in_sheet_;
     char (&locator_)[40];
     bool locate_pending_ = false;
+    bool list_focused_ = false;
 };
 
 void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) {
@@ -403,7 +408,7 @@ void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) 
     cl::WindowResizer resizer(description);
     ListInSheet list_in_sheet(description, browsedates_window::sheet, browsedates_window::list);
     OpenSlotBrowse browse(window, family, list, companion, resizer, list_in_sheet, locator);
-    browse.add_form(1, Updateintdate_call);
+    browse.add_form(1, call_booking_form);
     browse.run();
 }
 
@@ -480,7 +485,7 @@ void register_slot_browses() {
 }
 
 void set_slot_booking_form(std::function<void()> form) {
-    booking_form() = std::move(form);
+    form_stand_in() = std::move(form);
 }
 
 } // namespace halvorin::booking

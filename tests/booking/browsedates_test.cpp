@@ -344,7 +344,7 @@ TEST_F(OpenSlots, DeleteAsksAndNoKeepsTheSlot) {
 // A slot another station booked, changed or deleted since the list was read.
 struct StaleCase {
     const char* name;
-    bool erase;   // Delete rather than Schedule
+    char action;  // 's' Schedule, 'x' Delete, 'k' the Delete key, 'e' Ctrl+Enter, '2' double click
     char happens; // 'b' booked, 'c' changed but still open, 'd' deleted
     const char* text_begins;
 };
@@ -372,7 +372,21 @@ TEST_P(StaleRows, AreRefusedAndTheListReloads) {
         ASSERT_TRUE(dates_file().erase());
         break;
     }
-    b.press(c.erase ? bd::delete_button : bd::schedule_button);
+    switch (c.action) {
+    case 's':
+        b.press(bd::schedule_button);
+        break;
+    case 'x':
+        b.press(bd::delete_button);
+        break;
+    case '2':
+        b.double_click(bd::list, 4);
+        break;
+    default:
+        b.focus(bd::list);
+        b.key(c.action == 'k' ? ui::keys::del : ui::keys::ctrl + ui::keys::enter);
+        break;
+    }
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->caption, "Slot Not Available");
     EXPECT_EQ(driver.box()->text.rfind(c.text_begins, 0), 0u) << driver.box()->text;
@@ -397,11 +411,14 @@ TEST_P(StaleRows, AreRefusedAndTheListReloads) {
 INSTANTIATE_TEST_SUITE_P(
     Slots, StaleRows,
     ::testing::Values(
-        StaleCase{"ScheduleBookedElsewhere", false, 'b', "This slot has been booked"},
-        StaleCase{"DeleteBookedElsewhere", true, 'b', "This slot has been booked"},
-        StaleCase{"ScheduleChangedElsewhere", false, 'c', "This slot has been changed"},
-        StaleCase{"ScheduleDeletedElsewhere", false, 'd', "This slot has been deleted"},
-        StaleCase{"DeleteDeletedElsewhere", true, 'd', "This slot has been deleted"}),
+        StaleCase{"ScheduleBookedElsewhere", 's', 'b', "This slot has been booked"},
+        StaleCase{"DeleteBookedElsewhere", 'x', 'b', "This slot has been booked"},
+        StaleCase{"CtrlEnterBookedElsewhere", 'e', 'b', "This slot has been booked"},
+        StaleCase{"DoubleClickBookedElsewhere", '2', 'b', "This slot has been booked"},
+        StaleCase{"ScheduleChangedElsewhere", 's', 'c', "This slot has been changed"},
+        StaleCase{"ScheduleDeletedElsewhere", 's', 'd', "This slot has been deleted"},
+        StaleCase{"DeleteDeletedElsewhere", 'x', 'd', "This slot has been deleted"},
+        StaleCase{"DeleteKeyDeletedElsewhere", 'k', 'd', "This slot has been deleted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenSlots, ASlotBookedElsewhereWhileTheDeleteIsAskedIsNotDeleted) {
