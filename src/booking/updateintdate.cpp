@@ -18,7 +18,9 @@
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -224,7 +226,7 @@ int row_of_slot_person(const cl::DropCombo& combo, const data::Dates& slot) {
     int best_score = -1;
     const auto& rows = combo.rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        data::People p;
+        data::People p{};
         std::memcpy(&p, rows[i].data(), std::min(sizeof p, rows[i].record.size()));
         if (!db::equal_nocase(data::clipped(p.lastname), last)) {
             continue;

@@ -100,6 +100,7 @@ protected:
         add_person("Smith", "Adam", "B", "", "Mr.", "");
         add_person("Smith", "John", "C", "", "Dr.", "");
         add_person("Young", "Yvonne", "D", "Y-1", "Mrs.", std::string(300, 'n'));
+        add_person("", "Nolast", "", "", "", ""); // not offered: no last name
         add_reason("Checkup", "A yearly look");
         add_reason("Filling", "A tooth filled");
         slot_at = add_slot(open_slot(nine, "L-100"));
@@ -531,7 +532,7 @@ TEST_F(Booking, ACancelledAddFormEmptiesTheEntry) {
     EXPECT_EQ(w.text(bf::lastname_combo), "");
     w.press(bf::ok_button);
     EXPECT_EQ(str(stored(slot_at)->lastname), "");
-    EXPECT_EQ(people_names().size(), 4u);
+    EXPECT_EQ(people_names().size(), 5u);
 }
 
 // --- the toolbar ----------------------------------------------------------------------------
