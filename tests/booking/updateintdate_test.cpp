@@ -288,6 +288,15 @@ TEST_F(Booking, OpensOnTheReasonWithAnEmptyTitleAndBlankPersonForAnOpenSlot) {
     EXPECT_EQ(settings.get("Updateintdate", "Maximize"), "No") << "its geometry is kept";
 }
 
+TEST_F(Booking, InsertRequestShowsItsActionAsTheTitle) {
+    Call call;
+    start_form(call, slot_at, cl::requests::insert);
+    ASSERT_TRUE(driver.has_window("Adding an appointment record"));
+    driver.window("Adding an appointment record").press(bf::cancel_button);
+    EXPECT_EQ(call.response, 2);
+    EXPECT_EQ(dates_file().records(), 1);
+}
+
 TEST_F(Booking, DeleteRequestAsksAndNeverOpensTheForm) {
     for (ui::Buttons answer : {ui::buttons::no, ui::buttons::yes}) {
         Call call;
