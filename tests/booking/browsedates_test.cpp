@@ -515,6 +515,25 @@ TEST_F(OpenSlots, OpenResourcesMenuHasNoDelete) {
     EXPECT_EQ(calls[0].request, cl::requests::change);
 }
 
+TEST_F(OpenSlots, AWindowRestoredLargerShowsMoreRowsAndNeverSmallerThanDesigned) {
+    for (int i = 0; i < 40; ++i)
+        add_slot(wed_3_jan + i, t0800, "Dr. Zimmer");
+    open(booking::Browsedates);
+    const std::size_t designed = driver.window(title).rows(bd::list).size();
+    driver.window(title).press(bd::close_button);
+    ASSERT_EQ(shell::AppSettings.get("Browsedates", "Maximize"), "No");
+    ASSERT_TRUE(shell::AppSettings.put("Browsedates", "Width", "358"));
+    ASSERT_TRUE(shell::AppSettings.put("Browsedates", "Height", "300"));
+    open(booking::Browsedates);
+    EXPECT_GT(driver.window(title).rows(bd::list).size(), designed + 5)
+        << "the list grows with its sheet";
+    driver.window(title).press(bd::close_button);
+
+    ASSERT_TRUE(shell::AppSettings.put("Browsedates", "Height", "100"));
+    open(booking::Browsedates);
+    EXPECT_EQ(driver.window(title).rows(bd::list).size(), designed);
+}
+
 TEST_F(OpenSlots, RegisteredForTheGates) {
     shell::clear_procedures();
     booking::register_slot_browses();
