@@ -181,7 +181,7 @@ public:
         pass_.set_up(view_, *data::DatesRelations);
         pass_.set_step(scale_);
         pass_.set_filter(std::string(daily_filter));
-        set_process(pass_, cl::progress::bar, cl::progress::lower, ui::Variable::number(percent_));
+        set_process(pass_, cl::progress::bar, cl::progress::lower);
         set_report(engine_, &preview_);
         preview_.set_zoom(75);
         preview_.set_settings(cl::frame_context().settings);
@@ -224,7 +224,6 @@ private:
     rp::Engine engine_;
     cl::PreviewWindow preview_;
     std::int32_t date_ = 0;
-    double percent_ = 0;
     bool observed_ = false;
 };
 

@@ -428,8 +428,24 @@ TEST_F(DailySchedules, LongResourcesContinueUnderTheirHeaderWithoutBlankPages) {
         add_slots(list);
 
         auto w = open(*form);
-        auto doc = print_date(w, date_text(day));
-        ASSERT_TRUE(doc);
+        w.type(date_entry, date_text(day));
+        // The bar moves by resource name while the pass runs.
+        driver.tick();
+        ASSERT_TRUE(driver.has_window(progress_title));
+        auto progress = driver.window(progress_title);
+        for (int i = 0; i < 5 && progress.value(cl::progress::bar) == 0; ++i) {
+            driver.tick();
+        }
+        ASSERT_FALSE(driver.has_window(cl::preview_title));
+        EXPECT_GT(progress.value(cl::progress::bar), 0);
+        EXPECT_LT(progress.value(cl::progress::bar), 100);
+        EXPECT_EQ(progress.text(cl::progress::upper), "");
+        const std::string lower = progress.text(cl::progress::lower);
+        EXPECT_NE(lower.find("% Completed"), std::string::npos) << lower;
+        tick_to_end();
+        close_preview();
+        ASSERT_FALSE(documents.empty());
+        const rp::Document* doc = &documents.back();
         ASSERT_EQ(doc->pages.size(), 4u);
         const std::vector<std::pair<std::string, int>> expected = {
             {"Alpha", n}, {"Beta", n}, {"Beta", 3}, {"Gamma", n}};
