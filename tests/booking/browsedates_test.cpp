@@ -303,6 +303,28 @@ TEST_F(OpenSlots, ABookingLeavesTheListAndTheListRestartsThere) {
     EXPECT_EQ(highlighted(), "Dr. Adams 10:00AM") << "the open slots from the booked one on";
 }
 
+TEST_F(OpenSlots, ANavigationButtonOfTheFormMovesTheListAndOpensTheFormAgain) {
+    fill();
+    open(booking::Browsedates);
+    auto b = driver.window(title);
+    b.pick(bd::list, 3); // the holiday marker
+    b.press(bd::schedule_button);
+    ASSERT_TRUE(driver.has_window(form_title));
+    driver.window(form_title).type(form_name, "Holly");
+    ASSERT_TRUE(ui::post(driver.window(form_title).handle(),
+                         ui::Event{ui::EventKind::accepted, cl::toolbar_button::down}));
+    driver.run();
+    ASSERT_TRUE(driver.has_window(form_title));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].resource, "dr. baker") << "the next open slot after the one booked";
+    EXPECT_EQ(calls[1].request, cl::requests::change);
+    EXPECT_EQ(std::string(clipped(stored(6)->lastname)), "Holly");
+    driver.window(form_title).press(form_cancel);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Dr. Adams 08:00AM", "LUNCH:Dr. Adams 12:00PM",
+                                                  "dr. baker 09:00AM", "Dr. Adams 10:00AM"}));
+    EXPECT_EQ(highlighted(), "dr. baker 09:00AM");
+}
+
 TEST_F(OpenSlots, CancelLeavesTheListWhereItWas) {
     fill();
     open(booking::Browsedates);
@@ -476,13 +498,21 @@ TEST_F(OpenSlots, ThePopUpMenuOffersTheUpdatesAndTheSavedQueriesOfTheFamily) {
     cl::ExampleQuery saved;
     saved.set_up("Browsedates", &shell::AppSettings);
     saved.add_field("UPPER(Dat:ResourceName)", "Resource", "@s20");
+    saved.add_field("UPPER(Dat:Date)", "Date", "@D1B");
     ASSERT_TRUE(saved.save({"Bakers", {{"Resource", cl::QueryOperator::begins_with, "DR. B"}}}));
+    ASSERT_TRUE(
+        saved.save({"Thursday", {{"Date", cl::QueryOperator::equal, std::to_string(thu_4_jan)}}}));
     open(booking::Browsedates);
     auto b = driver.window(title);
     b.click(40, 80, true);
     ASSERT_TRUE(driver.box() && driver.box()->popup);
     EXPECT_EQ(driver.box()->items,
-              (std::vector<std::string>{"&Change", "&Delete", "&Query", "Load Query Bakers"}));
+              (std::vector<std::string>{"&Change", "&Delete", "&Query", "Load Query Bakers",
+                                        "Load Query Thursday"}));
+    driver.choose(5);
+    driver.run();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"dr. baker 09:00AM", "Dr. Adams 10:00AM"}));
+    b.click(40, 80, true);
     driver.choose(4);
     driver.run();
     EXPECT_EQ(listed(), std::vector<std::string>{"dr. baker 09:00AM"});
