@@ -142,7 +142,6 @@ void Browsesetup() {
 
 void register_setup_procedures() {
     shell::register_procedure(setup_browse::procedure, Browsesetup);
-    shell::register_procedure(setup_form::procedure, Updatesetup);
 }
 
 } // namespace halvorin::booking

@@ -7,8 +7,7 @@ namespace halvorin::booking {
 
 void Browsesetup();
 
-// Registers "Browsesetup" and "Updatesetup" in the procedure registry, where the
-// administrative menu finds them.
+// Registers "Browsesetup" in the procedure registry, where the administrative menu finds it.
 void register_setup_procedures();
 
 namespace setup_browse {

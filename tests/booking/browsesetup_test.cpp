@@ -281,6 +281,7 @@ public:
         EXPECT_EQ(box.text, "Are you sure you want to delete the highlighted record?");
         EXPECT_EQ(box.icon, ui::Icon::question);
         EXPECT_EQ(box.buttons, ui::buttons::yes | ui::buttons::no);
+        EXPECT_EQ(box.default_button, ui::buttons::yes);
         // The form itself never shows.
         EXPECT_FALSE(driver.has_window(booking::setup_form::title));
         EXPECT_FALSE(driver.has_window(booking::setup_form::change_title));
@@ -330,7 +331,6 @@ TEST_F(SetupBrowse, TheRegistrationStartsTheBrowseByName) {
     shell::clear_procedures();
     booking::register_setup_procedures();
     EXPECT_TRUE(shell::procedure_registered("Browsesetup"));
-    EXPECT_TRUE(shell::procedure_registered("Updatesetup"));
     driver.start([] {
         shell::run_procedure("Browsesetup");
         data::close_all_files();

@@ -495,6 +495,28 @@ TEST_F(SetupForm, AnsweringNoPostsNothingKeepsTheNoticeAndOkAsksAgain) {
     EXPECT_TRUE(c.hidden(cancel_button));
 }
 
+TEST_F(SetupForm, ASetupThatCannotBePostedIsRefusedBeforeAnythingIsWritten) {
+    add_resource("Dr. Smith");
+    auto f = open_insert();
+    fill_two_days(f);
+    f.type(interval_entry, "");
+    f.press(post_box);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->text, "The setup has no Time Interval. Nothing was posted.");
+    driver.answer(ui::buttons::ok);
+    EXPECT_FALSE(driver.box()); // no question: nothing could be posted
+    EXPECT_TRUE(slot_records().empty());
+    EXPECT_TRUE(setups().empty());
+    // Mended, the post box posts.
+    f.type(interval_entry, "01:00");
+    f.press(post_box); // unticked: shows the end texts only
+    f.press(post_box);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Posting Confirmation");
+    driver.answer(ui::buttons::yes);
+    EXPECT_EQ(slot_records().size(), 6u);
+}
+
 TEST_F(SetupForm, UntickingAnUnpostedSetupShowsTheEndTextsAndCancelAgain) {
     add_resource("Dr. Smith");
     auto f = open_insert();
