@@ -385,18 +385,24 @@ void WindowImpl::fill_rows(ControlImpl& c) {
     --updating;
 }
 
+namespace {
+// What a bound control shows for its variable's value now.
+QString shown_text(const ControlImpl& c) {
+    std::string shown = rtrim(picture_codec().format(c.desc.picture, c.desc.use.get()));
+    if (numeric_picture(c.desc.picture)) {
+        shown = ltrim(shown); // entries of numbers stand right-aligned instead
+    }
+    return QString::fromStdString(shown);
+}
+} // namespace
+
 void WindowImpl::push(ControlImpl& c) {
     if (!c.desc.use || !c.widget) {
         return;
     }
     ++updating;
-    Value v = c.desc.use.get();
-    const std::string picture = c.desc.picture;
-    std::string shown = rtrim(picture_codec().format(picture, v));
-    if (numeric_picture(picture)) {
-        shown = ltrim(shown); // entries of numbers stand right-aligned instead
-    }
-    QString text = QString::fromStdString(shown);
+    const Value v = c.desc.use.get();
+    QString text = shown_text(c);
     switch (c.desc.kind) {
     case ControlKind::string:
         static_cast<QLabel*>(c.widget.data())->setText(text);
@@ -482,6 +488,11 @@ bool WindowImpl::pull(ControlImpl& c) {
     }
     const std::string picture = c.desc.picture;
     auto through_picture = [&](const QString& typed) {
+        // Text left as it was shown keeps the value itself: a picture may show less than
+        // the value holds (a time's hundredths, a text longer than the picture).
+        if (typed == shown_text(c)) {
+            return true;
+        }
         std::optional<Value> v =
             picture_codec().deformat(picture, typed.toStdString(), c.desc.use.kind());
         if (!v) {

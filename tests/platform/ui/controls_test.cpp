@@ -467,3 +467,40 @@ TEST(DialogUnits, OneConversionBothWays) {
 }
 
 } // namespace
+
+// A completion pass reads every bound control again; one the operator left alone must not
+// lose what its picture does not show.
+TEST(UntouchedEntries, KeepTheValueThePictureCannotShow) {
+    double time = 2970002;       // 08:15:00.01: @T3 shows only hours and minutes
+    std::string code = "ABCDEF"; // longer than @s3 shows
+    double typed_time = 0;
+    Driver driver;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Untouched";
+        d.kind = ui::WindowKind::dialog;
+        d.at = {0, 0, 120, 60};
+        d.controls = {
+            ui::entry("@T3").at_(4, 4, 50, 12).use_(ui::Variable::number(time)),
+            ui::entry("@s3").at_(4, 20, 50, 12).use_(ui::Variable::text(code)),
+            ui::button("&OK").at_(60, 40, 40, 14),
+        };
+        ui::Window w(d);
+        w.open();
+        while (auto e = w.next_event()) {
+            if (e->kind == ui::EventKind::accepted && e->control == 3) {
+                w.update(1);
+                w.update(2);
+                typed_time = time;
+                break;
+            }
+        }
+    });
+    driver.run();
+    auto w = driver.window("Untouched");
+    EXPECT_EQ(w.text(1), " 8:15AM");
+    w.press(3);
+    driver.run();
+    EXPECT_EQ(typed_time, 2970002);
+    EXPECT_EQ(code, "ABCDEF");
+}
