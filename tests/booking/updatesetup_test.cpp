@@ -194,6 +194,29 @@ TEST_F(SetupForm, SavedFlagsAreYOrNAndAChangeOpensWithItsTitleAndTheComboOnItsRe
     EXPECT_FALSE(driver.has_window(change_title));
 }
 
+TEST_F(SetupForm, CtrlQuoteRecallsAFieldOfTheSetupLastSavedHere) {
+    auto f = open_insert();
+    f.type(from_entry, "02/01/2024");
+    f.type(to_entry, "02/20/2024");
+    f.press(ok_button);
+    ASSERT_EQ(setups().size(), 1u);
+    browse().press(booking::setup_browse::insert_button);
+    auto g = driver.window(insert_title);
+    EXPECT_EQ(clipped_text(g.text(from_entry)), "");
+    g.focus(from_entry);
+    g.key(ui::keys::ctrl + ui::keys::apostrophe);
+    EXPECT_EQ(g.text(from_entry), " 2/01/2024");
+    EXPECT_EQ(clipped_text(g.text(to_entry)), ""); // only the focused field
+    g.focus(to_entry);
+    g.key(ui::keys::ctrl + ui::keys::apostrophe);
+    g.press(ok_button);
+    EXPECT_FALSE(driver.box());
+    auto saved = setups();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].fromdate, fmt::date_from_mdy(2, 1, 2024));
+    EXPECT_EQ(saved[1].todate, fmt::date_from_mdy(2, 20, 2024));
+}
+
 // --- the resource combo ------------------------------------------------------------------
 
 TEST_F(SetupForm, ChoosingAResourceCopiesItsLunchHourOverWhatWasTyped) {
@@ -243,8 +266,12 @@ TEST_F(SetupForm, AnUnknownResourceOpensTheResourcesFormAndCancellingItBlanksThe
     EXPECT_FALSE(driver.has_window("Adding a Resources Record"));
     EXPECT_EQ(f.text(resource_combo), "");
     EXPECT_EQ(focus_when_active(f), resource_combo);
-    EXPECT_EQ(data::clipped(data::setups_record().resourcename), "");
     EXPECT_EQ(stored<data::Resources>(data::ResourcesAccess).size(), 1u);
+    // The name is blank in the record too.
+    f.press(ok_button);
+    auto saved = setups();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(data::clipped(saved[0].resourcename), "");
 }
 
 TEST_F(SetupForm, AResourceAddedThroughTheResourcesFormIsChosenWithItsLunchHour) {
@@ -343,7 +370,10 @@ TEST_F(SetupForm, TheCalendarOpensOnTheFromDateAndCancellingItBlanksIt) {
     cal.press(shell::CalendarPicker::cancel_button);
     EXPECT_FALSE(driver.has_window("Calendar"));
     EXPECT_EQ(clipped_text(f.text(from_entry)), "");
-    EXPECT_EQ(data::setups_record().fromdate, 0);
+    f.press(ok_button);
+    auto saved = setups();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].fromdate, 0);
 }
 
 TEST_F(SetupForm, TheCalendarGivesTheChosenDayToTheFromDateOnly) {
