@@ -400,7 +400,7 @@ TEST_F(Logon, OpensOncePerRun) {
 class FromTheFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "fast");
+        GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no logon yet this run
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", owner_password, 1);
         shell::load_globals();
         supply_operators_file();
