@@ -1,11 +1,17 @@
-// Halvorin's entry point.
-#ifdef HALVORIN_HAVE_APP
+// Halvorin's entry point: every module registers its procedures by name, then the main
+// program runs. The shell starts them by name, so it needs no header of the modules.
+#include "booking/browsedates.h"
+#include "booking/browsesetup.h"
+#include "booking/updateintdate.h"
+#include "maintenance/register.h"
+#include "reports/daily_schedules.h"
 #include "shell/program.h"
-int main(int argc, char** argv) { return halvorin::shell::run_program(argc, argv); }
-#else
-#include <cstdio>
-int main() {
-    std::puts("Halvorin: the application shell is not built yet.");
-    return 0;
+
+int main(int argc, char** argv) {
+    halvorin::booking::register_slot_browses();
+    halvorin::booking::register_booking_form();
+    halvorin::booking::register_setup_procedures();
+    halvorin::maintenance::register_procedures();
+    halvorin::reports::register_daily_reports();
+    return halvorin::shell::run_program(argc, argv);
 }
-#endif
