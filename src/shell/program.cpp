@@ -5,6 +5,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "shell/gates.h"
 #include "shell/globals.h"
 #include "shell/main_frame.h"
 #include "shell/procedures.h"
@@ -27,7 +28,9 @@ void close_files_at_halt() {
 void before_settings_shut_down() {}
 
 // Every module's procedures, by name, before the frame can start any of them.
-void register_procedures() {}
+void register_procedures() {
+    register_access_procedures();
+}
 
 // The window procedures use the program's request state, reporter and settings file.
 void set_up_frame_context() {

@@ -14,6 +14,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/ui/testing/driver.h"
 #include "shell/globals.h"
+#include "shell/logon.h"
 #include "shell/main_frame.h"
 #include "shell/procedures.h"
 #include "shell/program.h"
@@ -477,7 +478,7 @@ TEST_F(FrameTest, Screenshot) {
 
 // The whole program, in a child process since a fatal error ends it.
 TEST(FrameStartUp, WithoutTheOperatorsFileTheProgramEndsBeforeTheFrameShows) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: Qt has threads
     WorkFolder folder;
     ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
     auto body = [] {
@@ -501,6 +502,43 @@ TEST(FrameStartUp, WithoutTheOperatorsFileTheProgramEndsBeforeTheFrameShows) {
                 "frame shown: 0, started: 0\n\\[File Access Error\\|File \\(opid.tps\\) could not "
                 "be opened.  Error: File Not Found.  Press OK to end this application\\].*"
                 "\\[Halt\\|File Access Error\\]");
+    ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
+}
+
+TEST(FrameStartUp, TheLogonOpensWithTheFrameAndTheGatesGuardTheMenus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: Qt has threads
+    WorkFolder folder;
+    ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
+    supply_operators_file();
+    auto body = [] {
+        shell::load_globals();
+        shell::clear_procedures();
+        ui::testing::Driver driver;
+        bool finished = false;
+        driver.start([&] {
+            shell::main_program();
+            finished = true;
+        });
+        driver.run();
+        std::fprintf(stderr, "logon: %d\n", driver.has_window(shell::logon_title) ? 1 : 0);
+        driver.window(shell::logon_title).press(shell::logon_controls::cancel_button);
+        auto f = driver.window("Halvorin");
+        f.key(ui::keys::f(5)); // nobody logged on
+        for (int i = 0; i < 2 && driver.box(); ++i) {
+            std::fprintf(stderr, "[%s|%s]\n", driver.box()->caption.c_str(),
+                         driver.box()->text.c_str());
+            driver.answer(ui::buttons::ok);
+        }
+        f.menu("Go To Admin Menu"); // the gate does nothing for nobody
+        std::fprintf(stderr, "admin: %d %d\n", driver.box() ? 1 : 0,
+                     f.enabled(f.find("Go To Admin Menu")) ? 1 : 0);
+        f.menu("E&xit");
+        std::fprintf(stderr, "finished: %d\n", finished ? 1 : 0);
+        std::_Exit(finished ? 0 : 3);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0),
+                "logon: 1\n.*\\[Access Denied\\|An incorrect password was entered.\n"
+                "Please exit Halvorin and try again.\\]\n.*admin: 0 1\n.*finished: 1");
     ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
 }
 
