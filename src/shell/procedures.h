@@ -1,7 +1,8 @@
 #pragma once
 // The procedures that menus and gates start by name. Each module registers its procedures
-// once at start-up (a registration function per module, called by the main program before
-// the frame opens), so that the shell needs no header of the modules it starts:
+// once at start-up: a registration function per module, called from register_procedures()
+// in shell/program.cpp before the frame opens, so that the shell needs no header of the
+// modules it starts:
 //
 //     void register_booking_procedures() {          // in the booking module
 //         shell::register_procedure("Browsedates", Browsedates);
