@@ -15,6 +15,8 @@
 #include "shell/main_frame.h"
 #include "shell/procedures.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +295,38 @@ TEST_F(AdminMenuTest, MenusItemsAndStatusTexts) {
     m.key(ui::keys::f1);
     EXPECT_TRUE(driver.help_showing());
     EXPECT_EQ(driver.help_topic(), "Halvorin Administrative Menu");
+}
+
+// The printer set-up dialog the toolkit shows for "Printer Setup"; null when none.
+QWidget* print_setup_dialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == "Print Setup") {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AdminMenuTest, TheStandardItemsStartNothingAndLeaveTheMenuOpen) {
+    std::ofstream(folder.path() / "halvorin.hlp")
+        << "<html><body><h1><a name=\"Contents\">Contents</a></h1></body></html>";
+    open_frame();
+    auto m = open_menu();
+    ASSERT_EQ(print_setup_dialog(), nullptr);
+    m.menu("Printer Setup");
+    QWidget* dialog = print_setup_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->close();
+    driver.run();
+    for (const char* item : {"How To Use Help", "Contents", "Search Help"}) {
+        SCOPED_TRACE(item);
+        m.menu(item);
+        EXPECT_TRUE(driver.help_showing());
+    }
+    EXPECT_TRUE(starts.empty());
+    EXPECT_FALSE(driver.box());
+    EXPECT_TRUE(m.is_open());
+    EXPECT_TRUE(driver.has_window("Halvorin"));
 }
 
 TEST_F(AdminMenuTest, EachChoiceStartsItsProcedureAgainOnANewThread) {
