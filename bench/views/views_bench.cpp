@@ -1,5 +1,7 @@
 // Time to the first page of the open-slots view and to all slots of one day in resource
-// order, on files of 100,000 and 1,000,000 slots (or the counts given as arguments).
+// order, and to the first page and a locator's jump of the open slots in resource order
+// (the filter bounds the key's second field), on files of 100,000 and 1,000,000 slots (or
+// the counts given as arguments), half of them past.
 // Baseline: the engine's own keyed read of the same rows, without filter or view, in the
 // same run.
 
@@ -143,6 +145,26 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
         file.scan(spec, [](const void*, std::int64_t) { return true; });
     });
 
+    // Open slots in resource order: a read under each resource from today on.
+    platform::views::View by_resource(file, {1, {}});
+    by_resource.bind(&globals);
+    by_resource.set_filter("(dat:lastname = '' and dat:date = > today())");
+    std::size_t resource_rows = 0;
+    const double resource_ms = time_ms([&] { resource_rows = by_resource.first(20).size(); });
+    std::size_t jump_rows = 0;
+    const std::uint64_t reads_before = by_resource.records_read();
+    const double jump_ms =
+        time_ms([&] { jump_rows = by_resource.from_key({std::string("Resource 12")}, 20).size(); });
+    const double jump_reads = static_cast<double>(by_resource.records_read() - reads_before) / 15;
+    // Baseline: a keyed read of as many rows from today on.
+    const double resource_base_ms = time_ms([&] {
+        db::ScanSpec spec;
+        spec.order = 0;
+        spec.low = db::KeyBound{{std::to_string(today)}, true};
+        spec.limit = 20;
+        file.scan(spec, [](const void*, std::int64_t) { return true; });
+    });
+
     std::printf("%lld slots (built in %.1f s)\n", static_cast<long long>(count), build_s);
     std::printf("  open slots, first page (%zu rows): view %.3f ms, raw keyed read %.3f ms, "
                 "ratio %.2f\n",
@@ -150,6 +172,12 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     std::printf("  one day by resource (%zu rows):   view %.3f ms, raw keyed read %.3f ms, "
                 "ratio %.2f\n",
                 day_rows, day_ms, day_base_ms, day_ms / day_base_ms);
+    std::printf("  open slots by resource, first page (%zu rows): view %.3f ms, raw keyed read "
+                "%.3f ms, ratio %.2f\n",
+                resource_rows, resource_ms, resource_base_ms, resource_ms / resource_base_ms);
+    std::printf("  open slots by resource, locator jump (%zu rows, %.0f records read): view "
+                "%.3f ms, raw keyed read %.3f ms, ratio %.2f\n",
+                jump_rows, jump_reads, jump_ms, resource_base_ms, jump_ms / resource_base_ms);
     file.close_all();
 }
 

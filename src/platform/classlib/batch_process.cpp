@@ -246,7 +246,12 @@ void BatchProcess::begin_slice(int records) {
 
 void BatchProcess::take_ends() {
     reads_at_open_ = view_->records_read();
-    file_records_ = std::max<std::int64_t>(0, file_->records());
+    // Counting the file costs a full read of a key; only the share-of-the-file estimate
+    // needs it.
+    file_records_ = 0;
+    if (to_process_ == 0 && !scale_) {
+        file_records_ = std::max<std::int64_t>(0, file_->records());
+    }
     if (scale_ && to_process_ == 0) {
         auto first = view_->first(1);
         auto last = view_->last(1);

@@ -62,7 +62,9 @@ int compare_values(const db::Value& a, const db::Value& b) {
 }
 
 struct View::Plan {
-    enum class Kind { InOrder, Sorted, Nothing } kind = Kind::InOrder;
+    // SkipScan: the filter bounds the order key's second component but not its first; the
+    // segments bound the second component, read once for each leading value.
+    enum class Kind { InOrder, Sorted, SkipScan, Nothing } kind = Kind::InOrder;
     int key = db::physical_order;  // the order read through
     std::vector<Segment> segments; // in ascending key order; empty: the whole order
 };
@@ -161,12 +163,15 @@ Row View::make_row(const void* record, std::int64_t position) const {
     return row;
 }
 
-// The key ranges of `key` outside which the filter passes no record, or nothing when the
-// filter does not bound the key's leading field. An empty list: no record can pass.
-std::optional<std::vector<View::Segment>> View::segments_for(int key) {
+// The ranges of the key's component `component` outside which the filter passes no record
+// (as bounds on that component alone), or nothing when the filter does not bound it. An
+// empty list: no record can pass.
+std::optional<std::vector<View::Segment>> View::segments_for(int key, std::size_t component) {
     const db::Key& k = file_.key(key);
     const db::Layout& layout = file_.layout();
-    const int field = layout.find(k.components.front());
+    if (component >= k.components.size())
+        return std::nullopt;
+    const int field = layout.find(k.components[component]);
     if (field < 0)
         return std::nullopt;
     // The field's kind is read from a blank record; no record is needed for the bounds.
@@ -253,10 +258,18 @@ View::Plan View::make_plan() {
     if (!filter_)
         return plan;
     if (order_.key != db::physical_order) {
-        if (auto segments = segments_for(order_.key)) {
+        if (auto segments = segments_for(order_.key, 0)) {
             if (segments->empty())
                 plan.kind = Plan::Kind::Nothing;
             plan.segments = std::move(*segments);
+            return plan;
+        }
+    }
+    std::optional<std::vector<Segment>> skip;
+    if (order_.key != db::physical_order) {
+        skip = segments_for(order_.key, 1);
+        if (skip && skip->empty()) {
+            plan.kind = Plan::Kind::Nothing;
             return plan;
         }
     }
@@ -267,7 +280,7 @@ View::Plan View::make_plan() {
     for (int key = 0; key < file_.key_count(); ++key) {
         if (key == order_.key)
             continue;
-        auto segments = segments_for(key);
+        auto segments = segments_for(key, 0);
         if (!segments)
             continue;
         if (segments->empty()) {
@@ -290,7 +303,35 @@ View::Plan View::make_plan() {
     }
     if (best)
         return *best;
+    if (skip) {
+        plan.kind = Plan::Kind::SkipScan;
+        plan.segments = std::move(*skip);
+    }
     return plan;
+}
+
+// The order key's first leading value at or after (backward: at or before) `start`, or the
+// first (last) one; strictly past it when not `inclusive`.
+std::optional<db::Value> View::leading_value(int key, const std::optional<db::Value>& start,
+                                             bool inclusive, bool backward) {
+    db::ScanSpec spec;
+    spec.order = key;
+    spec.backward = backward;
+    spec.limit = 1;
+    if (start) {
+        db::KeyBound bound{{*start}, inclusive};
+        if (backward)
+            spec.high = std::move(bound);
+        else
+            spec.low = std::move(bound);
+    }
+    std::optional<db::Value> found;
+    file_.scan(spec, [&](const void* record, std::int64_t) {
+        ++records_read_;
+        found = file_.key_values(key, record).front();
+        return false;
+    });
+    return found;
 }
 
 std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std::size_t n,
@@ -309,6 +350,7 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         segments.push_back({});
     if (backward)
         std::reverse(segments.begin(), segments.end());
+    const bool skip = plan.kind == Plan::Kind::SkipScan;
 
     const bool keyed = order_.key != db::physical_order;
     const bool grouped = keyed && !then_by_fields_.empty();
@@ -332,17 +374,15 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         group.clear();
     };
 
-    for (const auto& segment : segments) {
-        if (rows.size() >= n)
-            break;
+    auto read_segment = [&](const Segment& segment, bool from_anchor) {
         db::ScanSpec spec;
         spec.order = plan.key;
         spec.backward = backward;
         spec.low = segment.low;
         spec.high = segment.high;
-        if (leading) {
+        if (from_anchor && leading) {
             spec.from = db::Anchor{*leading, 0, true};
-        } else if (anchor) {
+        } else if (from_anchor && anchor) {
             if (!keyed)
                 spec.from = db::Anchor{{}, anchor->position, false};
             else if (grouped)
@@ -378,10 +418,50 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         });
         if (grouped)
             flush();
+    };
+
+    if (!skip) {
+        for (const auto& segment : segments) {
+            if (rows.size() >= n)
+                break;
+            read_segment(segment, true);
+        }
+    } else {
+        // For each leading value in turn: its records whose second component lies in the
+        // segments, then a seek past it to the next leading value.
+        std::optional<db::Value> start;
+        if (leading)
+            start = leading->front();
+        else if (anchor)
+            start = file_.key_values(plan.key, anchor->data()).front();
+        auto value = leading_value(plan.key, start, true, backward);
+        bool from_anchor = true;
+        while (value && rows.size() < n) {
+            for (const auto& segment : segments) {
+                if (rows.size() >= n)
+                    break;
+                read_segment(under(*value, segment), from_anchor);
+            }
+            from_anchor = false;
+            if (rows.size() < n)
+                value = leading_value(plan.key, value, false, backward);
+        }
     }
     if (backward)
         std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+// A segment of the second component under one leading value.
+View::Segment View::under(const db::Value& leading, const Segment& segment) {
+    auto bound = [&](const std::optional<db::KeyBound>& b) {
+        if (!b)
+            return db::KeyBound{{leading}, true};
+        db::KeyBound joined{{leading}, b->inclusive};
+        joined.values.insert(joined.values.end(), b->values.begin(), b->values.end());
+        return joined;
+    };
+    return {bound(segment.low), bound(segment.high)};
 }
 
 std::vector<db::Value> View::sort_key(const void* record) const {

@@ -9,8 +9,10 @@
 //
 // Cost: where the filter fixes or bounds the leading field of a key, the view reads only
 // that key range; through the order's own key it reads in order, through another key it
-// reads the range and sorts it (when the range is small enough). The whole filter is still
-// evaluated on every record read. A view in the order of an optional key lists only the
+// reads the range and sorts it (when the range is small enough). Where it bounds only the
+// order key's second field, the view reads that range under each leading value in turn and
+// seeks from one leading value to the next. The whole filter is still evaluated on every
+// record read. A view in the order of an optional key lists only the
 // records that are in that key.
 
 #include "platform/db/file.h"
@@ -105,7 +107,10 @@ private:
     };
 
     Plan make_plan();
-    std::optional<std::vector<Segment>> segments_for(int key);
+    std::optional<std::vector<Segment>> segments_for(int key, std::size_t component);
+    std::optional<db::Value> leading_value(int key, const std::optional<db::Value>& start,
+                                           bool inclusive, bool backward);
+    static Segment under(const db::Value& leading, const Segment& segment);
     std::vector<Row> read(const std::optional<Row>& anchor, bool backward, std::size_t n,
                           const std::optional<std::vector<db::Value>>& leading = {});
     std::vector<Row> read_sorted(const Plan& plan, const std::optional<Row>& anchor, bool backward,

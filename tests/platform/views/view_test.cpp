@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +52,7 @@ struct SlotFile : ::testing::Test {
     std::unique_ptr<db::File> file;
     expr::NameTable globals;
     double flt_dates = today;
+    bool resource_key_only = false; // no date-ordered key to read through and sort
 
     void SetUp() override {
         std::string pattern =
@@ -71,6 +73,8 @@ struct SlotFile : ::testing::Test {
              "Dat:Resources"},
             {"DAT:PEOPLE", {"DAT:LASTNAME", "DAT:DATE"}, false, "who had appointments"},
         };
+        if (resource_key_only)
+            d.keys = {d.keys[resources]};
         file = std::make_unique<db::File>(d);
         ASSERT_TRUE(file->create().ok());
         ASSERT_TRUE(file->open().ok());
@@ -364,6 +368,147 @@ TEST_F(SlotFile, RereadSeesTheFileAsItIsNow) {
     ASSERT_TRUE(file->get_at(rows[1].position).ok());
     ASSERT_TRUE(file->erase().ok());
     EXPECT_FALSE(v.reread(rows[1]));
+}
+
+// Only the resource key: a filter on the date bounds its second field, so the view reads
+// under each resource from the bound on.
+struct ResourceFile : SlotFile {
+    static constexpr int key = 0;
+    ResourceFile() { resource_key_only = true; }
+
+    // Many resources: some with every slot past, some fully booked, one spelled in two
+    // cases, with odd date spellings and six-digit serials.
+    void fill_many() {
+        std::mt19937 random(7);
+        for (int r = 0; r < 30; ++r) {
+            const std::string name = (r == 11 ? "RES " : "Res ") + std::to_string(100 + r);
+            int from = today - 4;
+            int to = today + 4;
+            if (r % 5 == 0)
+                to = today - 1; // all past
+            if (r % 7 == 3)
+                from = today + 2; // all ahead
+            for (int d = from; d <= to; ++d)
+                for (int t = 1; t <= 3; ++t)
+                    if (random() % 4 != 0)
+                        add(name, std::to_string(d), t * 100000 + 1,
+                            r % 9 == 4 || random() % 3 == 0 ? "Booked" : "");
+        }
+        add("res 111", std::to_string(today + 1), 1); // the other spelling of "RES 111"
+        add("Res 102", "0082001", 2);                 // leading zero
+        add("Res 102", " 82003", 3);                  // leading blank
+        add("Res 104", "900000", 4);                  // six digits, after the bound's text
+    }
+
+    void set_up(View& v, const std::string& text) {
+        v.bind(&globals);
+        ASSERT_TRUE(v.set_filter(text).ok) << text;
+    }
+};
+
+TEST_F(ResourceFile, PagesUnderEachResourceMatchAFullRead) {
+    fill_many();
+    const char* filters[] = {
+        "(dat:lastname = '' and dat:date = > today())",
+        "dat:date >= today() - 1 and dat:date <= today() + 1 and dat:lastname = ''",
+        "dat:date = FltDates",
+        "dat:date > today() + 4", // only the odd spellings and the six-digit serial
+    };
+    flt_dates = today + 2;
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        View v = view(key);
+        set_up(v, filter);
+        const auto want = expected(v, by_resources);
+        ASSERT_FALSE(want.empty());
+        for (std::size_t n : {1u, 4u, 13u, 1000u})
+            expect_paging(v, want, n);
+        std::vector<std::int64_t> each;
+        v.for_each([&](const Row& r) {
+            each.push_back(r.position);
+            return true;
+        });
+        EXPECT_EQ(each, want);
+    }
+
+    // The first page reads about what it shows, not the slots before today.
+    View fresh = view(key);
+    set_up(fresh, "(dat:lastname = '' and dat:date = > today())");
+    const auto want = expected(fresh, by_resources);
+    EXPECT_EQ(positions(fresh.first(5)), std::vector<std::int64_t>(want.begin(), want.begin() + 5));
+    EXPECT_LE(fresh.records_read(), 12u);
+    // A filter that no record can pass reads nothing.
+    View none = view(key);
+    set_up(none, "dat:date > today() + 1 and dat:date < today()");
+    EXPECT_TRUE(none.first(10).empty());
+    EXPECT_EQ(none.records_read(), 0u);
+}
+
+TEST_F(ResourceFile, SixDigitSerialsBelowTheBoundsTextAreLeftOut) {
+    fill_many();
+    add("Res 106", "100000", 5); // a larger number whose text sorts before the bound's
+    View v = view(key);
+    set_up(v, "(dat:lastname = '' and dat:date = > today())");
+    auto want = expected(v, by_resources);
+    std::vector<std::int64_t> got;
+    v.for_each([&](const Row& r) {
+        got.push_back(r.position);
+        return true;
+    });
+    ASSERT_EQ(got.size() + 1, want.size());
+    auto missing = want;
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [&](std::int64_t p) {
+                                     return std::find(got.begin(), got.end(), p) != got.end();
+                                 }),
+                  missing.end());
+    ASSERT_EQ(missing.size(), 1u);
+    auto row = v.reread(Row{{}, missing.front()});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(text_of(static_cast<const Slot*>(row->data())->date, 10), "100000");
+    // The one after the bound's text is listed.
+    bool listed = false;
+    for (auto p : got)
+        listed = listed || text_of(static_cast<const Slot*>(v.reread(Row{{}, p})->data())->date,
+                                   10) == "900000";
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(ResourceFile, LocatorsLandOnTheFirstOpenSlotAtOrAfterTheValues) {
+    fill_many();
+    View v = view(key);
+    set_up(v, "(dat:lastname = '' and dat:date = > today())");
+    const auto want = expected(v, by_resources);
+    auto resource_of = [&](std::int64_t p) {
+        return lower(text_of(static_cast<const Slot*>(v.reread(Row{{}, p})->data())->resource, 30));
+    };
+    auto date_of = [&](std::int64_t p) {
+        return text_of(static_cast<const Slot*>(v.reread(Row{{}, p})->data())->date, 10);
+    };
+    // Every resource (in either case), one with every slot past, values between names and
+    // past the last one.
+    std::vector<std::string> values = {"",        "a",        "res 1",   "Res 115", "res 120",
+                                       "RES 111", "Res 1115", "Res 129", "Res 13",  "zulu"};
+    for (int r = 0; r < 30; ++r)
+        values.push_back("RES " + std::to_string(100 + r));
+    for (const auto& value : values) {
+        SCOPED_TRACE(value);
+        const auto it = std::find_if(want.begin(), want.end(), [&](std::int64_t p) {
+            return resource_of(p) >= lower(value);
+        });
+        const std::vector<std::int64_t> tail(it, std::min(want.end(), it + 6));
+        EXPECT_EQ(positions(v.from_key({value}, 6)), tail);
+    }
+    // A resource and a date: its first open slot on or after that date.
+    for (const int day : {today - 10, today + 2, today + 9}) {
+        const std::string date = std::to_string(day);
+        const auto it = std::find_if(want.begin(), want.end(), [&](std::int64_t p) {
+            const auto r = resource_of(p);
+            return r > "res 103" || (r == "res 103" && date_of(p) >= date);
+        });
+        const std::vector<std::int64_t> tail(it, std::min(want.end(), it + 4));
+        EXPECT_EQ(positions(v.from_key({std::string("Res 103"), date}, 4)), tail) << date;
+    }
 }
 
 } // namespace
