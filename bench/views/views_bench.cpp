@@ -151,6 +151,13 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     by_resource.set_filter("(dat:lastname = '' and dat:date = > today())");
     std::size_t resource_rows = 0;
     const double resource_ms = time_ms([&] { resource_rows = by_resource.first(20).size(); });
+    // A view made afresh first chooses its plan (it counts the ranges it could sort).
+    const double fresh_ms = time_ms([&] {
+        platform::views::View v(file, {1, {}});
+        v.bind(&globals);
+        v.set_filter("(dat:lastname = '' and dat:date = > today())");
+        v.first(20);
+    });
     std::size_t jump_rows = 0;
     const std::uint64_t reads_before = by_resource.records_read();
     const double jump_ms =
@@ -175,6 +182,9 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     std::printf("  open slots by resource, first page (%zu rows): view %.3f ms, raw keyed read "
                 "%.3f ms, ratio %.2f\n",
                 resource_rows, resource_ms, resource_base_ms, resource_ms / resource_base_ms);
+    std::printf("  open slots by resource, fresh view's first page: view %.3f ms, raw keyed read "
+                "%.3f ms, ratio %.2f\n",
+                fresh_ms, resource_base_ms, fresh_ms / resource_base_ms);
     std::printf("  open slots by resource, locator jump (%zu rows, %.0f records read): view "
                 "%.3f ms, raw keyed read %.3f ms, ratio %.2f\n",
                 jump_rows, jump_reads, jump_ms, resource_base_ms, jump_ms / resource_base_ms);

@@ -69,6 +69,29 @@ struct View::Plan {
     std::vector<Segment> segments; // in ascending key order; empty: the whole order
 };
 
+namespace {
+bool same_bound(const std::optional<db::KeyBound>& a, const std::optional<db::KeyBound>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->inclusive == b->inclusive && a->values == b->values;
+}
+} // namespace
+
+bool View::same_ranges(const std::vector<std::pair<int, std::vector<Segment>>>& a,
+                       const std::vector<std::pair<int, std::vector<Segment>>>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first || a[i].second.size() != b[i].second.size())
+            return false;
+        for (std::size_t j = 0; j < a[i].second.size(); ++j)
+            if (!same_bound(a[i].second[j].low, b[i].second[j].low) ||
+                !same_bound(a[i].second[j].high, b[i].second[j].high))
+                return false;
+    }
+    return true;
+}
+
 View::View(db::File& file, Order order)
     : file_(file) {
     const db::Layout& layout = file_.layout();
@@ -106,6 +129,7 @@ void View::set_order(Order order) {
     }
     order_ = std::move(order);
     then_by_fields_ = std::move(then_by);
+    sort_choice_.reset();
 }
 
 void View::bind(const expr::Binding* names) {
@@ -275,8 +299,7 @@ View::Plan View::make_plan() {
     }
     // Another key whose leading field the filter bounds: read that range and sort it,
     // when it is small enough.
-    std::optional<Plan> best;
-    std::int64_t best_count = 0;
+    std::vector<std::pair<int, std::vector<Segment>>> ranges;
     for (int key = 0; key < file_.key_count(); ++key) {
         if (key == order_.key)
             continue;
@@ -287,22 +310,39 @@ View::Plan View::make_plan() {
             plan.kind = Plan::Kind::Nothing;
             return plan;
         }
-        std::int64_t count = 0;
-        for (const auto& s : *segments) {
-            db::ScanSpec spec;
-            spec.order = key;
-            spec.low = s.low;
-            spec.high = s.high;
-            const std::int64_t c = file_.count(spec);
-            count = c < 0 ? sort_limit + 1 : count + c;
-        }
-        if (count <= sort_limit && (!best || count < best_count)) {
-            best = Plan{Plan::Kind::Sorted, key, std::move(*segments)};
-            best_count = count;
-        }
+        ranges.emplace_back(key, std::move(*segments));
     }
-    if (best)
-        return *best;
+    // Counting the ranges costs a walk of each; while the bounds stay the same the last
+    // choice holds (a sorted read that finds its range grown past the limit drops it).
+    if (!sort_choice_ || !same_ranges(sort_choice_->ranges, ranges)) {
+        std::optional<std::size_t> best;
+        std::int64_t best_count = 0;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            std::int64_t count = 0;
+            for (const auto& s : ranges[i].second) {
+                db::ScanSpec spec;
+                spec.order = ranges[i].first;
+                spec.low = s.low;
+                spec.high = s.high;
+                const std::int64_t c = file_.count(spec);
+                if (c < 0 || count + c > sort_limit) {
+                    count = sort_limit + 1;
+                    break;
+                }
+                count += c;
+            }
+            if (count <= sort_limit && (!best || count < best_count)) {
+                best = i;
+                best_count = count;
+            }
+        }
+        sort_choice_ = SortChoice{ranges, best ? ranges[*best].first : db::physical_order};
+    }
+    if (sort_choice_->key != db::physical_order) {
+        for (auto& [key, segments] : ranges)
+            if (key == sort_choice_->key)
+                return Plan{Plan::Kind::Sorted, key, std::move(segments)};
+    }
     if (skip) {
         plan.kind = Plan::Kind::SkipScan;
         plan.segments = std::move(*skip);
@@ -491,6 +531,7 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         Row row;
     };
     std::vector<Entry> all;
+    std::int64_t range_size = 0;
     for (const auto& segment : plan.segments) {
         db::ScanSpec spec;
         spec.order = plan.key;
@@ -498,11 +539,14 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         spec.high = segment.high;
         file_.scan(spec, [&](const void* record, std::int64_t position) {
             ++records_read_;
+            ++range_size;
             if (accepts(record) && in_order_key(record))
                 all.push_back({sort_key(record), make_row(record, position)});
             return true;
         });
     }
+    if (range_size > sort_limit)
+        sort_choice_.reset(); // grown since it was counted: count again next time
     std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
         return compare_keys(a.key, a.row.position, b.key, b.row.position) < 0;
     });

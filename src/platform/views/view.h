@@ -9,10 +9,11 @@
 //
 // Cost: where the filter fixes or bounds the leading field of a key, the view reads only
 // that key range; through the order's own key it reads in order, through another key it
-// reads the range and sorts it (when the range is small enough). Where it bounds only the
-// order key's second field, the view reads that range under each leading value in turn and
-// seeks from one leading value to the next. The whole filter is still evaluated on every
-// record read. A view in the order of an optional key lists only the
+// reads the range and sorts it (when the range is small enough; the sizes are counted
+// again only when the bounds change or a sorted range is found grown). Where the filter
+// bounds only the order key's second field, the view reads that range under each leading
+// value in turn, seeking from one leading value to the next. The whole filter is still
+// evaluated on every record read. A view in the order of an optional key lists only the
 // records that are in that key.
 
 #include "platform/db/file.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::views {
@@ -111,6 +113,8 @@ private:
     std::optional<db::Value> leading_value(int key, const std::optional<db::Value>& start,
                                            bool inclusive, bool backward);
     static Segment under(const db::Value& leading, const Segment& segment);
+    static bool same_ranges(const std::vector<std::pair<int, std::vector<Segment>>>& a,
+                            const std::vector<std::pair<int, std::vector<Segment>>>& b);
     std::vector<Row> read(const std::optional<Row>& anchor, bool backward, std::size_t n,
                           const std::optional<std::vector<db::Value>>& leading = {});
     std::vector<Row> read_sorted(const Plan& plan, const std::optional<Row>& anchor, bool backward,
@@ -132,6 +136,13 @@ private:
     std::string filter_text_;
     bool stopped_ = false;
     std::uint64_t records_read_ = 0;
+    // The ranges of other keys last counted for a sorted read, and the key chosen
+    // (physical_order: none small enough).
+    struct SortChoice {
+        std::vector<std::pair<int, std::vector<Segment>>> ranges;
+        int key = db::physical_order;
+    };
+    std::optional<SortChoice> sort_choice_;
 };
 
 // Orders two key or field values as keys do: numbers by value, texts without regard to
