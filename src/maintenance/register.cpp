@@ -1,5 +1,6 @@
 #include "maintenance/register.h"
 
+#include "maintenance/holidays.h"
 #include "maintenance/people.h"
 #include "maintenance/reasons.h"
 #include "maintenance/resources.h"
@@ -14,6 +15,7 @@ void register_procedures() {
     shell::register_procedure("UpdateKeywords", UpdateKeywords);
     shell::register_procedure("updateresources", updateresources);
     shell::register_procedure("updresfile", updresfile);
+    shell::register_procedure("brwholiday", brwholiday);
 }
 
 } // namespace halvorin::maintenance

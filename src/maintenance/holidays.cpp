@@ -1,0 +1,179 @@
+#include "maintenance/holidays.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "maintenance/holiday_listing.h"
+#include "maintenance/record_form.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/seekers.h"
+#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+
+#include <memory>
+#include <string>
+
+namespace halvorin::maintenance {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+namespace {
+
+constexpr int listing_form = 2;
+
+ui::WindowDesc browse_description() {
+    using namespace holidays_browse;
+    ui::WindowDesc d;
+    d.title = title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 168, 188};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.resizable = true;
+    d.min_width = 168;
+    d.min_height = 188;
+    d.controls = {
+        ui::list({ui::column("Holiday", 80, "@s20").indent_(2, 2),
+                  ui::column("Date", 25, "@d2").indent_(0, 2)})
+            .at_(8, 20, 152, 130)
+            .hint_("Browsing Records"),
+        ui::button("&Insert").at_(30, 154, 42, 14),
+        ui::button("&Change").at_(74, 154, 42, 14),
+        ui::button("&Delete").at_(118, 154, 42, 14),
+        ui::sheet({ui::tab("By Date", {})}).at_(4, 4, 160, 148),
+        ui::button("&Print Listing").at_(16, 170, 56, 14),
+        ui::button("Close").at_(74, 170, 42, 14),
+        ui::button("Help").at_(118, 170, 42, 14),
+    };
+    return d;
+}
+
+ui::WindowDesc form_description() {
+    using namespace holidays_form;
+    data::Holiday& h = data::holiday_record();
+    ui::WindowDesc d;
+    d.title = title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 173, 70};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.resizable = true;
+    d.min_width = 173;
+    d.min_height = 70;
+    d.controls = {
+        ui::sheet({ui::tab("General", {ui::prompt("Name:").at_(10, 22, 30, 10),
+                                       ui::entry("@s20")
+                                           .at_(44, 21, 88, 11)
+                                           .use_(ui::Variable::text(h.name))
+                                           .hint_("Holiday: Holiday Name"),
+                                       ui::prompt("&Date:").at_(10, 36, 30, 10),
+                                       ui::entry("@d2")
+                                           .at_(44, 35, 50, 11)
+                                           .use_(ui::Variable::number(h.date))
+                                           .tip_("Date of holiday")
+                                           .hint_("Holiday: Date of holiday")})})
+            .at_(4, 4, 165, 46),
+        ui::button("OK").at_(33, 53, 44, 14).default_(),
+        ui::button("Cancel").at_(79, 53, 44, 14),
+        ui::button("Help").at_(125, 53, 44, 14),
+    };
+    return d;
+}
+
+std::string form_title(std::uint8_t request) {
+    switch (request) {
+    case cl::requests::insert:
+        return holidays_form::insert_title;
+    case cl::requests::change:
+        return holidays_form::change_title;
+    default:
+        return {};
+    }
+}
+
+// The browse: the list and the resizer are its companions; "&Print Listing" runs the
+// listing as form 2 and "Help" shows the help file.
+class HolidayBrowse final : public cl::WindowController {
+public:
+    HolidayBrowse(ui::Window& window, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
+        : WindowController(window, "brwholiday")
+        , list_(list)
+        , resizer_(resizer) {}
+
+    Level setup() override {
+        first_field = holidays_browse::list;
+        add_close_button(holidays_browse::close_button, cl::responses::cancelled);
+        use_file(*data::HolidayRelations);
+        add_form(1, UpdateHoliday);
+        add_form(listing_form, printholidays);
+        add_companion(list_);
+        add_companion(resizer_);
+        return WindowController::setup();
+    }
+
+    Level on_accepted(int control) override {
+        Level level = WindowController::on_accepted(control);
+        if (control == holidays_browse::print_button) {
+            call_form(listing_form, cl::requests::none);
+            return Level::notice;
+        }
+        if (control == holidays_browse::help_button) {
+            ui::show_help(window().help_topic());
+            return Level::notice;
+        }
+        return level;
+    }
+
+private:
+    cl::ListBrowserCompanion& list_;
+    cl::WindowResizer& resizer_;
+};
+
+} // namespace
+
+void brwholiday() {
+    using namespace holidays_browse;
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    platform::db::File& file = data::holiday_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    browser.add_column("HOL:NAME", "Holiday", "@s20");
+    browser.add_column("HOL:DATE", "Date", "@d2");
+    browser.add_order(views::Order{data::HOL_DATES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("HOL:DATE"),
+                      std::make_unique<cl::NumberThumbScale>("HOL:DATE"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.insert = insert_button;
+    buttons.change = change_button;
+    buttons.erase = delete_button;
+    buttons.print = print_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+    browser.set_form(1);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    HolidayBrowse browse(window, companion, resizer);
+    browse.run();
+}
+
+void UpdateHoliday() {
+    const ui::WindowDesc description = form_description();
+    ui::Window window(description);
+    cl::WindowResizer resizer(description);
+    // The name entry, which follows the "Name:" prompt, has the focus when the form opens.
+    RecordForm form(window, "UpdateHoliday", *data::HolidayRelations, resizer,
+                    {holidays_form::name_entry, holidays_form::ok_button,
+                     holidays_form::cancel_button, holidays_form::help_button},
+                    form_title);
+    RecordForm::run_form(form, holidays_form::help_button);
+}
+
+} // namespace halvorin::maintenance
