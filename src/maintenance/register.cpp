@@ -1,6 +1,7 @@
 #include "maintenance/register.h"
 
 #include "maintenance/holidays.h"
+#include "maintenance/operators.h"
 #include "maintenance/people.h"
 #include "maintenance/reasons.h"
 #include "maintenance/resources.h"
@@ -15,6 +16,7 @@ void register_procedures() {
     shell::register_procedure("UpdateKeywords", UpdateKeywords);
     shell::register_procedure("updateresources", updateresources);
     shell::register_procedure("updresfile", updresfile);
+    shell::register_procedure("BrowseOpid", BrowseOpid);
     shell::register_procedure("brwholiday", brwholiday);
 }
 

@@ -1,0 +1,240 @@
+#include "maintenance/operators.h"
+
+#include "data/files.h"
+#include "data/installation.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "maintenance/record_form.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "shell/procedures.h"
+
+#include <cstring>
+#include <memory>
+
+namespace halvorin::maintenance {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+namespace {
+
+// The guard needs no more than this; the runtime rounds it up to its own minimum.
+constexpr std::size_t guard_stack = 25000;
+
+ui::WindowDesc browse_description() {
+    using namespace opid_browse;
+    ui::WindowDesc d;
+    d.title = title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 328, 191};
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "Browse Opid";
+    d.resizable = true;
+    d.min_width = 328;
+    d.min_height = 191;
+    d.controls = {
+        ui::list({ui::column("Operator Password", 80, "@s20")
+                      .align_(ui::Align::centre, ui::Align::left)
+                      .masked_(),
+                  ui::column("Operator Real Name", 95, "@s20").indent_(2, 5),
+                  ui::column("Administrative Access?", 4, "@s1").indent_(0, 8)})
+            .at_(8, 20, 312, 140),
+        ui::button("&Select").at_(8, 170, 42, 14).hidden_(),
+        ui::button("&Insert").at_(144, 170, 42, 14).hint_("Adds a new record."),
+        ui::button("&Change")
+            .at_(188, 170, 42, 14)
+            .hint_("Allows Changes to the highlighted record"),
+        ui::button("&Delete").at_(232, 170, 42, 14).hint_("Deletes the highlighted record"),
+        ui::sheet({ui::tab("Operator ID's", {})}).at_(4, 4, 320, 162),
+        ui::button("Close").at_(280, 170, 42, 14).hint_("Close this window"),
+        ui::button("Help").at_(52, 170, 42, 14).hidden_(),
+    };
+    return d;
+}
+
+ui::WindowDesc form_description() {
+    data::Operators& op = data::operators_record();
+    ui::WindowDesc d;
+    d.title = opid_form::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 204, 94};
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "Update OPID";
+    d.resizable = true;
+    d.min_width = 204;
+    d.min_height = 94;
+    d.controls = {
+        ui::sheet({ui::tab("General", {ui::prompt("Operator Log On Password:").at_(10, 25, 92, 10),
+                                       ui::entry("@s20")
+                                           .at_(104, 24, 88, 11)
+                                           .password_()
+                                           .use_(ui::Variable::text(op.operatorlogonname)),
+                                       ui::prompt("Operator Real Name:").at_(10, 40, 92, 10),
+                                       ui::entry("@s20")
+                                           .at_(104, 39, 88, 11)
+                                           .use_(ui::Variable::text(op.operatorrealname)),
+                                       ui::check("Allow Access To ADMINISTRATIVE Functions")
+                                           .at_(10, 55, 184, 10)
+                                           .values_("Y", "N")
+                                           .use_(ui::Variable::text(op.admin))})})
+            .at_(4, 4, 196, 70),
+        ui::button("OK").at_(108, 77, 44, 14).default_(),
+        ui::button("Cancel").at_(156, 77, 44, 14),
+        ui::button("Help").at_(60, 77, 44, 14).hidden_(),
+    };
+    return d;
+}
+
+bool built_in(const char (&logon)[20]) {
+    return data::is_built_in_operator_logon(data::clipped(logon));
+}
+
+std::string form_title(std::uint8_t request) {
+    switch (request) {
+    case cl::requests::insert:
+        return opid_form::title;
+    case cl::requests::change:
+        return opid_form::change_title;
+    default:
+        return {};
+    }
+}
+
+class OpidBrowse : public cl::WindowController {
+public:
+    OpidBrowse(ui::Window& window, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
+        : WindowController(window, "BrowseOpid")
+        , list_(list)
+        , resizer_(resizer) {}
+
+    Level setup() override {
+        first_field = opid_browse::list;
+        add_close_button(opid_browse::close_button, cl::responses::cancelled);
+        use_file(*data::OperatorsRelations);
+        add_companion(list_);
+        add_companion(resizer_);
+        add_form(1, UpdateOPID);
+        return WindowController::setup();
+    }
+
+    Level on_accepted(int control) override {
+        if (control != opid_browse::delete_button) {
+            return WindowController::on_accepted(control);
+        }
+        const bool protected_row = built_in(data::operators_record().operatorlogonname);
+        if (protected_row) {
+            refuse();
+        }
+        Level level = WindowController::on_accepted(control);
+        sync_from_view();
+        shell::start_procedure("builtinoperatorguard", guard_stack);
+        refresh();
+        // The list's own handling makes the delete request; the built-in record gets none.
+        return protected_row ? Level::notice : level;
+    }
+
+    // Every form number runs the one form. A delete asked another way (pop-up menu, toolbar)
+    // is refused for the built-in record just as the button refuses it.
+    std::uint8_t call_form(int, std::uint8_t form_request) override {
+        if (form_request == cl::requests::erase &&
+            built_in(data::operators_record().operatorlogonname)) {
+            refuse();
+            return cl::responses::cancelled;
+        }
+        return WindowController::call_form(1, form_request);
+    }
+
+    void sync_from_view() override { list_.browser().reload(); }
+
+private:
+    void refuse() {
+        ui::message(opid_browse::built_in_text, opid_browse::built_in_caption);
+        window().select(opid_browse::close_button);
+    }
+
+    cl::ListBrowserCompanion& list_;
+    cl::WindowResizer& resizer_;
+};
+
+// Keeps the logon that the built-in record had when its logon entry last got the focus, and
+// puts it back whenever the entry is accepted with another.
+class OpidForm : public RecordForm {
+public:
+    OpidForm(ui::Window& window, cl::WindowResizer& resizer)
+        : RecordForm(window, "UpdateOPID", *data::OperatorsRelations, resizer,
+                     {opid_form::logon_entry, opid_form::ok_button, opid_form::cancel_button,
+                      opid_form::help_button},
+                     form_title) {
+        std::memset(copy_, ' ', sizeof copy_);
+    }
+
+    Level on_selected(int control) override {
+        if (control == opid_form::logon_entry) {
+            std::memcpy(copy_, data::operators_record().operatorlogonname, sizeof copy_);
+        }
+        return RecordForm::on_selected(control);
+    }
+
+    Level on_accepted(int control) override {
+        Level level = RecordForm::on_accepted(control);
+        if (control == opid_form::logon_entry && built_in(copy_)) {
+            ui::stop(opid_form::unchangeable_text); // Abort ends the program here
+            std::memcpy(data::operators_record().operatorlogonname, copy_, sizeof copy_);
+            window().display();
+        }
+        return level;
+    }
+
+private:
+    char copy_[20];
+};
+
+} // namespace
+
+void BrowseOpid() {
+    using namespace opid_browse;
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    platform::db::File& file = data::operators_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    browser.add_column("OPI:OPERATORLOGONNAME", "Operator Password", "@s20");
+    browser.add_column("OPI:OPERATORREALNAME", "Operator Real Name", "@s20");
+    browser.add_column("OPI:ADMIN", "Administrative Access?", "@s1");
+    browser.add_order(views::Order{data::OPI_OPID, {}},
+                      std::make_unique<cl::FirstCharSeeker>("OPI:OPERATORLOGONNAME"),
+                      std::make_unique<cl::TextThumbScale>("OPI:OPERATORLOGONNAME"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.select = select_button;
+    buttons.insert = insert_button;
+    buttons.change = change_button;
+    buttons.erase = delete_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+    browser.set_form(1);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    OpidBrowse browse(window, companion, resizer);
+    browse.run();
+}
+
+void UpdateOPID() {
+    const ui::WindowDesc description = form_description();
+    ui::Window window(description);
+    cl::WindowResizer resizer(description);
+    OpidForm form(window, resizer);
+    RecordForm::run_form(form, opid_form::help_button);
+}
+
+} // namespace halvorin::maintenance
