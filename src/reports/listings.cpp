@@ -1,0 +1,467 @@
+#include "reports/listings.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "maintenance/query_browse.h"
+#include "platform/classlib/batch_process.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/preview_window.h"
+#include "platform/classlib/report_controller.h"
+#include "platform/classlib/seekers.h"
+#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/report/engine.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "shell/globals.h"
+#include "shell/procedures.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvorin::reports {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace rp = platform::report;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+ListingObserver& document_observer() {
+    static ListingObserver observer;
+    return observer;
+}
+
+// --- layouts -------------------------------------------------------------------------------
+
+constexpr int page_width = 6000;
+constexpr std::string_view program_name = "Halvorin Appointment Book";
+
+rp::Layout frame_layout(std::string title, rp::Rect body, int header_height, bool name_footer) {
+    rp::Layout l;
+    l.job_title = title;
+    l.default_font = rp::Font{"Arial", 10, false};
+    l.body = body;
+    l.header = rp::PageArea{
+        {1000, 1000, page_width, header_height},
+        {rp::text({0, 20, page_width, 220}, std::move(title)).bold().aligned(rp::Align::Center)},
+    };
+    l.footer = rp::PageArea{
+        {1000, 9000, page_width, 219},
+        {rp::page_number("@pPage <<<#p", {5250, 30, 700, 135}).sized(8)},
+    };
+    if (name_footer) {
+        l.footer->items.push_back(rp::text({0, 30}, std::string(program_name)).sized(8));
+    }
+    return l;
+}
+
+rp::Item heading(int x, int y, std::string text) {
+    return rp::text({x, y}, std::move(text));
+}
+
+rp::Item down(int x, int y, int length) {
+    return rp::line(x, y, 0, length);
+}
+
+// The header's box and the lines between its columns.
+void add_box(rp::Layout& l, rp::Rect box, std::vector<int> columns) {
+    l.header->items.push_back(rp::box(box));
+    for (int x : columns) {
+        l.header->items.push_back(down(x, box.y, box.height));
+    }
+}
+
+// A detail band: its items, the column lines over its height and the closing rule.
+rp::Band band(int height, std::vector<rp::Item> items, std::vector<int> columns, int rule_x,
+              int rule_y) {
+    for (int x : columns) {
+        items.push_back(down(x, 0, height));
+    }
+    items.push_back(rp::line(rule_x, rule_y, 5900, 0));
+    return rp::Band{height, std::move(items), 0};
+}
+
+rp::Layout setups_layout() {
+    rp::Layout l = frame_layout("Resource Setup Report", {1000, 2080, 6000, 6917}, 1083, true);
+    add_box(l, {10, 260, page_width, 820}, {2000, 2854, 4000});
+    for (rp::Item item : {
+             heading(73, 333, "This is the schedule set up for"),
+             heading(73, 542, "the following Resources:"),
+             heading(2052, 354, "From Date"),
+             heading(2052, 542, "To Date"),
+             heading(2917, 354, "Daily Start Time"),
+             heading(2917, 542, "Daily End Time"),
+             heading(2917, 729, "Time Interval"),
+             heading(4052, 333, "Days Eliminated "),
+             heading(4052, 521, "From Schedule"),
+             heading(4052, 844, "Su   Mo   Tu   We   Th   Fr   Sa"),
+         }) {
+        l.header->items.push_back(std::move(item));
+    }
+    std::vector<rp::Item> items = {
+        rp::field("SET:RESOURCENAME", "@s30", {52, 146, 1927, 208}),
+        rp::text({73, 396}, "Dates Posted?"),
+        rp::field("SET:POSTEDTODATEFILE", "@s1", {1052, 385}),
+        rp::field("SET:FROMDATE", "@D02", {2042, 94}),
+        rp::field("SET:TODATE", "@D02", {2042, 292}),
+        rp::field("SET:DAILYSTARTTIME", "@T03", {2990, 94}),
+        rp::field("SET:DAILYENDTIME", "@T03", {2990, 292}),
+        rp::field("SET:TIMEINTERVAL", "@T01", {3073, 521}),
+    };
+    const std::pair<const char*, int> days[] = {
+        {"SET:ELIMINATESUNDAY", 4031},   {"SET:ELIMINATEMONDAY", 4333},
+        {"SET:ELIMINATETUESDAY", 4677},  {"SET:ELIMINATEWEDNESDAY", 4958},
+        {"SET:ELIMINATETHURSDAY", 5229}, {"SET:ELIMINATEFRIDAY", 5479},
+        {"SET:ELIMINATESATURDAY", 5750},
+    };
+    for (const auto& [field, x] : days) {
+        items.push_back(rp::check_box(field, "", {x, 94, 208, 208}));
+    }
+    l.details = {band(823, std::move(items), {2000, 2865, 4000}, 50, 813)};
+    return l;
+}
+
+rp::Layout reasons_layout() {
+    rp::Layout l = frame_layout("Report the Reasons File", {1000, 1540, 6000, 7458}, 542, true);
+    add_box(l, {0, 260, page_width, 280}, {3000});
+    l.header->items.push_back(heading(73, 323, "Reason"));
+    l.header->items.push_back(heading(3094, 333, "Partial Description"));
+    std::vector<rp::Item> items = {
+        rp::field("KEY:REASON", "@s30", {63, 73, 2900, 170}),
+        rp::text_box("KEY:DESCRIPTION", {3021, 21, 2948, 677}),
+        down(3000, 0, 688),
+    };
+    l.details = {rp::Band{760, std::move(items), 0}};
+    l.details[0].items.push_back(rp::line(115, 688, 5900, 0));
+    return l;
+}
+
+rp::Layout people_layout() {
+    rp::Layout l = frame_layout("Report the People File", {1000, 2440, 6000, 6563}, 1438, false);
+    add_box(l, {21, 271, page_width, 1180}, {1500, 3000, 4500});
+    struct Cell {
+        const char* heading;
+        int heading_y;
+        const char* field;
+        const char* picture;
+        int field_y;
+    };
+    // Row by row, four columns each; a null heading leaves the cell empty.
+    const Cell grid[5][4] = {
+        {{"Salutation", 490, "PEO:SALUTATION", "@s5", 42},
+         {"FIRSTNAME", 490, "PEO:FIRSTNAME", "@s20", 42},
+         {"MIDDLEINITIAL", 490, "PEO:MIDDLEINITIAL", "@s1", 42},
+         {"LASTNAME", 490, "PEO:LASTNAME", "@s25", 42}},
+        {{"NAMESUFFIX", 667, "PEO:NAMESUFFIX", "@s4", 219},
+         {"Company Name", 667, "PEO:COMPANYNAME", "@s35", 219},
+         {"Title", 667, "PEO:TITLE", "@s20", 219},
+         {"ADDRESS1", 667, "PEO:ADDRESS1", "@s35", 219}},
+        {{"ADDRESS2", 854, "PEO:ADDRESS2", "@s35", 406},
+         {"CITY", 854, "PEO:CITY", "@s25", 406},
+         {"STATE", 854, "PEO:STATE", "@s2", 406},
+         {"ZIPCODE", 854, "PEO:ZIPCODE", "@s10", 406}},
+        {{"Day Phone", 1052, "PEO:DAYPHONE", "@P(###)###-####P", 594},
+         {"Eve Phone", 1052, "PEO:EVEPHONE", "@P(###)###-####P", 594},
+         {"Fax Number", 1052, "PEO:FAXNUMBER", "@p(###) ###-####p", 594},
+         {nullptr, 0, nullptr, nullptr, 0}},
+        {{"Birth Date", 1229, "PEO:BIRTHDATE", "@s20", 760},
+         {"SEX", 1229, "PEO:SEX", "@s1", 760},
+         {"SS Num", 1229, "PEO:SSNUM", "@p###-##-####p", 760},
+         {"IDNUMBER", 1219, "PEO:IDNUMBER", "@s14", 792}},
+    };
+    const int heading_x[4] = {50, 1563, 3063, 4552};
+    const int field_x[4] = {42, 1573, 3073, 4542};
+    std::vector<rp::Item> items;
+    for (const auto& row : grid) {
+        for (int c = 0; c < 4; ++c) {
+            const Cell& cell = row[c];
+            if (cell.heading == nullptr) {
+                continue;
+            }
+            l.header->items.push_back(
+                rp::text({heading_x[c], cell.heading_y, 1400, 170}, cell.heading));
+            items.push_back(
+                rp::field(cell.field, cell.picture, {field_x[c], cell.field_y, 1400, 170}));
+        }
+    }
+    l.details = {band(1177, std::move(items), {1500, 3000, 4500}, 50, 1180)};
+    return l;
+}
+
+rp::Layout resources_layout() {
+    rp::Layout l = frame_layout("Report the Resources File", {1000, 1720, 6000, 7281}, 719, false);
+    add_box(l, {0, 260, page_width, 460}, {1500, 3000, 4500});
+    for (rp::Item item : {
+             heading(50, 310, "Name"),
+             heading(1573, 292, "Type"),
+             heading(1550, 310, ""),
+             heading(3050, 310, "General Purpose"),
+             heading(4550, 310, "Lunch Hour"),
+         }) {
+        l.header->items.push_back(std::move(item));
+    }
+    // The lunch fields are texts of standard-time digits; the time picture reads them so.
+    std::vector<rp::Item> items = {
+        rp::field("RES:NAME", "@s20", {50, 50, 1400, 170}),
+        rp::field("RES:TYPEOFRESOURCE", "@s20", {1550, 50, 1400, 170}),
+        rp::field("RES:GENERALPURPOSE", "@s20", {3050, 50, 1400, 170}),
+        rp::field("RES:LUNCHHOURSTART", "@T3-", {4552, 31, 1400, 170}),
+        rp::field("RES:LUNCHHOUREND", "@T3-", {4552, 250, 1400, 170}),
+    };
+    l.details = {band(458, std::move(items), {1500, 3000, 4500}, 50, 448)};
+    return l;
+}
+
+// --- the listings --------------------------------------------------------------------------
+
+struct ListingFile {
+    std::string_view name;
+    platform::db::File& (*file)();
+    cl::FileRelations* (*relations)();
+    int key;
+    const char* step_field;
+};
+
+ListingFile listing_file(ListingKind kind) {
+    switch (kind) {
+    case ListingKind::setups:
+        return {"prtsetups", data::setups_file, [] { return data::SetupsRelations; },
+                data::SET_RESOURCE_NAME_SETUPS, "SET:RESOURCENAME"};
+    case ListingKind::reasons:
+        return {"printreasons", data::reasons_file, [] { return data::ReasonsRelations; },
+                data::KEY_REASON_KEY, "KEY:REASON"};
+    case ListingKind::people:
+        return {"PrintPeopleProfile", data::people_file, [] { return data::PeopleRelations; },
+                data::PEO_LASTNAMEKEY, "PEO:LASTNAME"};
+    case ListingKind::resources:
+        break;
+    }
+    return {"printresources", data::resources_file, [] { return data::ResourcesRelations; },
+            data::RES_RESOURCES, "RES:NAME"};
+}
+
+class Listing;
+
+class ListingPass final : public cl::BatchProcess {
+public:
+    Listing* listing = nullptr;
+    Level on_record() override;
+};
+
+class Listing final : public cl::ReportController {
+public:
+    Listing(ui::Window& window, ListingKind kind, std::string filter)
+        : ReportController(window, std::string(listing_file(kind).name))
+        , file_(listing_file(kind))
+        , filter_(std::move(filter))
+        , view_(file_.file(), views::Order{file_.key, {}})
+        , scale_(file_.step_field, cl::TextThumbScale::Alphabet::letters_and_digits)
+        , engine_(listing_layout(kind)) {
+        pass_.listing = this;
+    }
+
+    Level setup() override {
+        view_.bind(&shell::global_names());
+        add_close_button(cl::progress::cancel, cl::responses::cancelled);
+        use_file(*file_.relations());
+        pass_.set_up(view_, *file_.relations());
+        pass_.set_step(scale_);
+        // A blank filter would select every record: it selects none instead.
+        blank_ = filter_.find_first_not_of(' ') == std::string::npos;
+        pass_.set_filter(filter_);
+        set_process(pass_, cl::progress::bar, cl::progress::lower);
+        set_report(engine_, &preview_);
+        preview_.set_settings(cl::frame_context().settings);
+        preview_.allow_zoom();
+        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
+            if (!observed_ && document_observer()) {
+                observed_ = true;
+                document_observer()(file_.name, preview_.document());
+            }
+        });
+
+        Level level = ReportController::setup();
+        if (window().is_open()) {
+            window().set_text(cl::progress::upper, "");
+            file_.file().send("QUICKSCAN=on");
+        }
+        return level;
+    }
+
+    Level read_next() override {
+        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
+            // Never the unfiltered file: say why and print nothing.
+            const std::string reason = pass_.filter_status().error_text;
+            pass_.finish();
+            ui::message(listing_filter_error_text(reason), listing_filter_caption,
+                        ui::Icon::exclamation);
+            close_with(cl::responses::cancelled);
+            return Level::notice;
+        }
+        if (blank_) {
+            pass_.finish();
+            // Ends the pass as one that found nothing.
+            return Level::notice;
+        }
+        return ReportController::read_next();
+    }
+
+private:
+    ListingFile file_;
+    std::string filter_;
+    bool blank_ = false;
+    ListingPass pass_;
+    views::View view_;
+    cl::TextThumbScale scale_;
+    rp::Engine engine_;
+    cl::PreviewWindow preview_;
+    bool observed_ = false;
+};
+
+Level ListingPass::on_record() {
+    Level level = BatchProcess::on_record();
+    listing->print();
+    return level;
+}
+
+// --- setsels -------------------------------------------------------------------------------
+
+ui::WindowDesc setsels_description() {
+    ui::WindowDesc d;
+    d.title = std::string(setsels_window::title);
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 358, 188};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "setsels";
+    d.resizable = true;
+    d.min_width = 358;
+    d.min_height = 188;
+    auto left = [](std::string header, std::string picture) {
+        return ui::column(std::move(header), 80, std::move(picture)).indent_(2, 2);
+    };
+    auto right = [](std::string header, std::string picture) {
+        return ui::column(std::move(header), 80, std::move(picture))
+            .align_(ui::Align::centre, ui::Align::right)
+            .indent_(2, 2);
+    };
+    d.controls = {
+        ui::list({left("Resource Name", "@s30"), right("From Date", "@D02"),
+                  right("To Date", "@D02"), right("Daily Start Time", "@T03"),
+                  right("Daily End Time", "@T03")})
+            .at_(8, 20, 342, 146),
+        ui::sheet({ui::tab("Resources By Name", {})}).at_(4, 4, 350, 162),
+        ui::button("Select Data First").at_(39, 170, 102, 14),
+        ui::button("Then Print Report")
+            .at_(153, 170, 79, 17)
+            .icon_("PRINT.ICO")
+            .hint_("Left click to print completed query"),
+        ui::button("Close").at_(260, 170, 45, 14),
+        ui::button("Help").at_(309, 170, 45, 14),
+    };
+    return d;
+}
+
+} // namespace
+
+std::string_view listing_name(ListingKind kind) {
+    return listing_file(kind).name;
+}
+
+rp::Layout listing_layout(ListingKind kind) {
+    switch (kind) {
+    case ListingKind::setups:
+        return setups_layout();
+    case ListingKind::reasons:
+        return reasons_layout();
+    case ListingKind::people:
+        return people_layout();
+    case ListingKind::resources:
+        break;
+    }
+    return resources_layout();
+}
+
+std::string listing_filter_error_text(std::string_view reason) {
+    return "Error: (" + std::string(reason) +
+           ") attempting to open the current VIEW. Nothing was printed.";
+}
+
+void run_listing(ListingKind kind, const std::string& filter) {
+    ui::Window window(cl::progress_window());
+    Listing listing(window, kind, filter);
+    listing.run();
+}
+
+void prtsetups() {
+    run_listing(ListingKind::setups, shell::QueryFilterText);
+}
+
+void printreasons() {
+    run_listing(ListingKind::reasons, shell::QueryFilterText);
+}
+
+void PrintPeopleProfile() {
+    run_listing(ListingKind::people, shell::QueryFilterText);
+}
+
+void printresources() {
+    run_listing(ListingKind::resources, shell::QueryFilterText);
+}
+
+void setsels() {
+    using namespace setsels_window;
+    const ui::WindowDesc description = setsels_description();
+    ui::Window window(description);
+    platform::db::File& file = data::setups_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    browser.add_column("SET:RESOURCENAME", "Resource Name", "@s30");
+    browser.add_column("SET:FROMDATE", "From Date", "@D02");
+    browser.add_column("SET:TODATE", "To Date", "@D02");
+    browser.add_column("SET:DAILYSTARTTIME", "Daily Start Time", "@T03");
+    browser.add_column("SET:DAILYENDTIME", "Daily End Time", "@T03");
+    browser.add_order(views::Order{data::SET_RESOURCE_NAME_SETUPS, {}},
+                      std::make_unique<cl::FirstCharSeeker>("SET:RESOURCENAME"),
+                      std::make_unique<cl::TextThumbScale>("SET:RESOURCENAME"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.query = query_button;
+    buttons.print = print_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+
+    cl::ExampleQuery query;
+    query.set_up("setsels", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    query.set_errors(cl::frame_context().errors);
+    browser.query_fields_from_columns(query);
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    maintenance::QueryBrowse browse(window, "setsels", "prtsetups", *data::SetupsRelations,
+                                    companion, resizer, print_button, close_button);
+    browse.run();
+}
+
+void register_listings() {
+    shell::register_procedure("setsels", setsels);
+    for (ListingKind kind :
+         {ListingKind::setups, ListingKind::reasons, ListingKind::people, ListingKind::resources}) {
+        maintenance::set_listing(listing_name(kind),
+                                 [kind](const std::string& filter) { run_listing(kind, filter); });
+    }
+}
+
+void set_listing_document_observer(ListingObserver observer) {
+    document_observer() = std::move(observer);
+}
+
+} // namespace halvorin::reports
