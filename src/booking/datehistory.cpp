@@ -1,0 +1,473 @@
+#include "booking/datehistory.h"
+
+#include "booking/updateintdate.h"
+#include "data/files.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/classlib/drop_list.h"
+#include "platform/classlib/drop_list_companion.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "shell/procedures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace halvorin::booking {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace db = platform::db;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+// --- the history browse ----------------------------------------------------------------
+
+ui::WindowDesc browse_description() {
+    ui::WindowDesc d;
+    d.title = date_history_window::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 358, 186};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = date_history_window::procedure;
+    d.resizable = true;
+    d.min_width = 358;
+    d.min_height = 186;
+    using ui::Align;
+    auto right = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture))
+            .align_(Align::centre, Align::right)
+            .indent_(0, 2);
+    };
+    auto left = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
+    };
+    d.controls = {
+        ui::button("Find By...").at_(8, 4, 50, 14),
+        ui::list({right("Date", 60, "@d2"), right("Time", 42, "@t03"),
+                  left("Resource Name", 80, "@s30"), left("LASTNAME", 80, "@s25"),
+                  left("FIRSTNAME", 80, "@s20")})
+            .icons_()
+            .at_(8, 40, 342, 98),
+        ui::button("&Insert").at_(212, 142, 42, 14),
+        ui::button("&Change").at_(258, 142, 42, 14),
+        ui::button("&Delete").at_(304, 142, 42, 14),
+        ui::sheet({ui::tab(" By Dates", {}), ui::tab("By Resources", {}),
+                   ui::tab("By Appointment Name", {}), ui::tab("Record Number Order", {})})
+            .at_(4, 22, 350, 138),
+        ui::button("Close").at_(258, 166, 42, 14),
+        ui::button("Help").at_(304, 166, 42, 14),
+    };
+    return d;
+}
+
+// Rows show the marked icon for a booked slot, the open folder otherwise.
+class HistoryList : public cl::ListBrowser {
+public:
+    using ListBrowser::ListBrowser;
+
+protected:
+    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
+        ListBrowser::fill_row(row, out);
+        const auto* slot = static_cast<const data::Dates*>(row.data());
+        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
+    }
+};
+
+class HistoryBrowse : public cl::WindowController {
+public:
+    HistoryBrowse(ui::Window& window, HistoryList& list, cl::ListBrowserCompanion& companion,
+                  cl::WindowResizer& resizer)
+        : WindowController(window, date_history_window::procedure)
+        , list_(list)
+        , companion_(companion)
+        , resizer_(resizer) {}
+
+    Level setup() override {
+        first_field = date_history_window::list;
+        add_close_button(date_history_window::close_button, cl::responses::cancelled);
+        add_update_file(*data::DatesAccess);
+        use_file(*data::DatesRelations);
+        add_companion(companion_);
+        add_companion(resizer_);
+        return WindowController::setup();
+    }
+
+    // Every update goes to the history form, whatever form number is asked for; a row that
+    // is no longer as listed never reaches it.
+    std::uint8_t call_form(int, std::uint8_t form_request) override {
+        if (form_request == cl::requests::change || form_request == cl::requests::erase) {
+            if (const char* refusal = stale_refusal()) {
+                ui::message(refusal, date_history_window::stale_caption, ui::Icon::exclamation);
+                list_.reload();
+                return cl::responses::cancelled;
+            }
+        }
+        return WindowController::call_form(1, form_request);
+    }
+
+private:
+    // The highlighted row against the slot as the file holds it now; null when the same.
+    const char* stale_refusal() {
+        const views::Row* row = list_.current();
+        if (row == nullptr) {
+            return nullptr;
+        }
+        std::optional<views::Row> now = list_.view().reread(*row);
+        if (!now) {
+            return date_history_window::stale_deleted;
+        }
+        if (data::dates_layout().same_record(row->data(), now->data())) {
+            return nullptr;
+        }
+        return date_history_window::stale_changed;
+    }
+
+    HistoryList& list_;
+    cl::ListBrowserCompanion& companion_;
+    cl::WindowResizer& resizer_;
+};
+
+// --- the history form ------------------------------------------------------------------
+
+ui::WindowDesc form_description(data::Dates& s, data::People& p) {
+    using ui::Align;
+    using ui::Variable;
+    ui::WindowDesc d;
+    d.title = date_history_form::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 376, 222};
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = date_history_form::procedure;
+    d.resizable = true;
+    d.min_width = 376;
+    d.min_height = 222;
+    constexpr int px = 10, ex = 62, rpx = 190, rex = 240;
+    auto row = [](int n) { return 22 + 13 * n; };
+    d.controls = {
+        ui::sheet(
+            {ui::tab(
+                "General",
+                {
+                    ui::prompt("&Date:").at_(rpx, row(0) + 1, 48, 10),
+                    ui::entry("@d2")
+                        .at_(rex, row(0), 50, 11)
+                        .align_(Align::right)
+                        .use_(Variable::text(s.date)),
+                    ui::entry("@s3").at_(rex + 54, row(0), 22, 11).use_(Variable::text(s.day)),
+                    ui::prompt("&Time:").at_(rpx, row(1) + 1, 48, 10),
+                    ui::entry("@t03")
+                        .at_(rex, row(1), 40, 11)
+                        .align_(Align::right)
+                        .use_(Variable::number(s.time)),
+                    ui::prompt("&Resource:").at_(rpx, row(2) + 1, 48, 10),
+                    ui::entry("@s30")
+                        .at_(rex, row(2), 124, 11)
+                        .use_(Variable::text(s.resourcename)),
+                    ui::prompt("Reason:").at_(px, row(0) + 1, 50, 10),
+                    ui::drop_list({ui::column(" Reason", 120, "@s30")})
+                        .at_(ex, row(0), 120, 11)
+                        .drop_(5)
+                        .use_(Variable::text(s.reason)),
+                    ui::prompt("Last Name:").at_(px, row(1) + 1, 50, 10),
+                    ui::drop_list({ui::column(" LASTNAME", 100, "@s25")})
+                        .at_(ex, row(1), 120, 11)
+                        .drop_(5)
+                        .use_(Variable::text(p.lastname)),
+                    ui::prompt(" &First Name:").at_(px, row(2) + 1, 50, 10),
+                    ui::entry("@s37")
+                        .at_(ex, row(2), 120, 11)
+                        .capitalise_()
+                        .use_(Variable::text(s.firstname)),
+                    ui::prompt(" Middle Init:").at_(px, row(3) + 1, 50, 10),
+                    ui::entry("@s1")
+                        .at_(ex, row(3), 14, 11)
+                        .upper_()
+                        .use_(Variable::text(s.middleinit)),
+                    ui::prompt("Salutation:").at_(px, row(4) + 1, 50, 10),
+                    ui::entry("@s20").at_(ex, row(4), 80, 11).use_(Variable::text(p.salutation)),
+                    ui::prompt("Address1:").at_(px, row(5) + 1, 50, 10),
+                    ui::entry("@s35").at_(ex, row(5), 120, 11).use_(Variable::text(p.address1)),
+                    ui::prompt("Address2:").at_(px, row(6) + 1, 50, 10),
+                    ui::entry("@s35").at_(ex, row(6), 120, 11).use_(Variable::text(p.address2)),
+                    ui::prompt("City:").at_(px, row(7) + 1, 50, 10),
+                    ui::entry("@s25").at_(ex, row(7), 100, 11).use_(Variable::text(p.city)),
+                    ui::prompt("State:").at_(px, row(8) + 1, 50, 10),
+                    ui::entry("@s2").at_(ex, row(8), 16, 11).use_(Variable::text(p.state)),
+                    ui::prompt("Zipcode:").at_(px, row(9) + 1, 50, 10),
+                    ui::entry("@s10").at_(ex, row(9), 50, 11).use_(Variable::text(p.zipcode)),
+                    ui::prompt("Day Phone:").at_(px, row(10) + 1, 50, 10),
+                    ui::entry("@P(###)###-####P")
+                        .at_(ex, row(10), 64, 11)
+                        .use_(Variable::text(p.dayphone)),
+                    ui::prompt("Eve Phone:").at_(px, row(11) + 1, 50, 10),
+                    ui::entry("@P(###)###-####P")
+                        .at_(ex, row(11), 64, 11)
+                        .use_(Variable::text(p.evephone)),
+                    ui::prompt("Last Appt:").at_(rpx, row(3) + 1, 48, 10),
+                    ui::entry("@d2")
+                        .at_(rex, row(3), 50, 11)
+                        .align_(Align::right)
+                        .read_only_()
+                        .use_(Variable::number(s.lastdate)),
+                    ui::prompt("&Acct Num:").at_(rpx, row(4) + 1, 48, 10),
+                    ui::entry("@s14")
+                        .at_(rex, row(4), 64, 11)
+                        .upper_()
+                        .use_(Variable::text(s.acctnum)),
+                    ui::prompt("&SS#:").at_(rpx, row(5) + 1, 48, 10),
+                    ui::entry("@p###-##-####p")
+                        .at_(rex, row(5), 56, 11)
+                        .align_(Align::right)
+                        .use_(Variable::text(s.ssnum)),
+                    ui::prompt("Resource").at_(rpx, row(6) + 1, 48, 10),
+                    ui::entry("@s30")
+                        .at_(rex, row(6), 124, 11)
+                        .read_only_()
+                        .capitalise_()
+                        .overwrite_()
+                        .use_(Variable::text(s.resourceused)),
+                    ui::prompt("Memo:").at_(rpx, row(7) + 1, 48, 10),
+                    ui::text_box().at_(rex, row(7), 124, 50).use_(Variable::text(s.memo)),
+                })})
+            .at_(4, 4, 368, 190),
+        ui::button("OK").at_(228, 202, 44, 14).default_(),
+        ui::button("Cancel").at_(276, 202, 44, 14),
+        ui::button("Help").at_(324, 202, 44, 14),
+    };
+    return d;
+}
+
+// A drop list of the form: filled when the window opens, its initial row applied as if
+// chosen. It stays out of the completion pass, so the slot keeps the person the form shows
+// even when the people file changed meanwhile.
+class FormList : public cl::DropListCompanion {
+public:
+    FormList(cl::DropList& list, std::function<void()> first_load)
+        : DropListCompanion(list)
+        , first_load_(std::move(first_load)) {}
+
+    void after_open(cl::WindowController& controller) override {
+        DropListCompanion::after_open(controller);
+        first_load_();
+    }
+    Level take_event(cl::WindowController& controller, const ui::Event& event) override {
+        if (controller.in_completion_pass()) {
+            return Level::benign;
+        }
+        return DropListCompanion::take_event(controller, event);
+    }
+
+private:
+    std::function<void()> first_load_;
+};
+
+// The row of the slot's own person: the last name must match (letter case aside); among
+// people who share it, the identity number, first name and middle initial decide, the
+// first in file order winning a tie. A blank last name matches nobody.
+int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
+    const std::string_view last = data::clipped(slot.lastname);
+    if (last.empty()) {
+        return -1;
+    }
+    int best = -1;
+    int best_score = -1;
+    const auto& rows = list.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        data::People p{};
+        std::memcpy(&p, rows[i].data(), std::min(sizeof p, rows[i].record.size()));
+        if (!db::equal_nocase(data::clipped(p.lastname), last)) {
+            continue;
+        }
+        int score = 0;
+        if (!data::is_blank(slot.idnum) &&
+            db::equal_nocase(data::clipped(p.idnumber), data::clipped(slot.idnum))) {
+            score += 4;
+        }
+        if (db::equal_nocase(data::clipped(p.firstname), data::clipped(slot.firstname))) {
+            score += 2;
+        }
+        if (db::equal_nocase(data::clipped(p.middleinitial), data::clipped(slot.middleinit))) {
+            score += 1;
+        }
+        if (score > best_score) {
+            best = static_cast<int>(i);
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+class HistoryForm : public cl::WindowController {
+public:
+    HistoryForm(ui::Window& window, cl::WindowResizer& resizer, FormList& person, FormList& reason)
+        : WindowController(window, date_history_form::procedure)
+        , resizer_(resizer)
+        , person_(person)
+        , reason_(reason) {}
+
+    Level setup() override {
+        using namespace date_history_form;
+        first_field = date_entry;
+        add_update_file(*data::DatesAccess);
+        history_key = ui::keys::ctrl + ui::keys::apostrophe;
+        add_history_fields({firstname_entry, middleinit_entry, lastdate_entry, acctnum_entry,
+                            ssnum_entry, resourceused_entry, date_entry, day_entry, reason_list,
+                            time_entry, resource_entry});
+        add_close_button(cancel_button, cl::responses::cancelled);
+        use_file(*data::DatesRelations);
+        use_file(*data::PeopleRelations);
+        use_file(*data::ReasonsRelations);
+        set_primary(*data::DatesRelations, ok_button);
+        add_companion(resizer_);
+        add_companion(person_);
+        add_companion(reason_);
+        return WindowController::setup();
+    }
+
+    Level run_events() override {
+        window().set_title(request == cl::requests::insert ? date_history_form::insert_title : "");
+        return WindowController::run_events();
+    }
+
+    Level on_accepted(int control) override {
+        Level l = WindowController::on_accepted(control);
+        if (control == date_history_form::help_button) {
+            ui::show_help(window().help_topic());
+            return Level::notice;
+        }
+        if (control == date_history_form::ok_button && !in_completion_pass() && !completed()) {
+            // Before the pass accepts the controls.
+            stampbooking();
+            refresh();
+        }
+        return l;
+    }
+
+private:
+    cl::WindowResizer& resizer_;
+    FormList& person_;
+    FormList& reason_;
+};
+
+} // namespace
+
+void DateHistory() {
+    using namespace date_history_window;
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    db::File& file = data::dates_file();
+    views::View view(file, views::Order{data::DAT_OPENDATES, {}});
+    HistoryList browser(window, list, file, view);
+    for (const char* field :
+         {"DAT:DATE", "DAT:TIME", "DAT:RESOURCENAME", "DAT:LASTNAME", "DAT:FIRSTNAME"}) {
+        browser.add_column(field);
+    }
+    browser.set_icons({"~mark.ico", "~openfold.ico"});
+    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+    browser.add_order(views::Order{data::DAT_RESOURCES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:RESOURCENAME"),
+                      std::make_unique<cl::TextThumbScale>("DAT:RESOURCENAME"));
+    browser.add_order(views::Order{data::DAT_RECNUMBER, {}}, {},
+                      std::make_unique<cl::TextThumbScale>("DAT:SETUPRECNUMBER"));
+    browser.add_order(views::Order{data::DAT_PEOPLE, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),
+                      std::make_unique<cl::TextThumbScale>("DAT:LASTNAME"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.insert = insert_button;
+    buttons.change = change_button;
+    buttons.erase = delete_button;
+    buttons.query = query_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+
+    cl::ExampleQuery query;
+    query.set_up(procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    query.add_field("UPPER(Dat:ResourceName)", "Resource Name", "@s30");
+    query.add_field("Dat:Date", "Date", "@D2B");
+    query.add_field("UPPER(Dat:Time)", "Time", "@T3B");
+    query.add_field("UPPER(Dat:Day)", "Day of Week");
+    query.add_field("UPPER(Dat:Reason)", "Reason", "@s30");
+    query.add_field("UPPER(Dat:LastName)", "Last Name", "@s20");
+    query.add_field("UPPER(Dat:FirstName)", "First Name", "@s20");
+    query.add_field("UPPER(Dat:CompanyName)", "Company Name", "@s30");
+    query.add_field("UPPER(Dat:IDNUM)", "ID Number", "@s20");
+    query.add_field("UPPER(Dat:Booked)", "Booked (Y/N)");
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    HistoryBrowse browse(window, browser, companion, resizer);
+    browse.add_form(1, Updateintdate1);
+    browse.run();
+}
+
+void Updateintdate1() {
+    using namespace date_history_form;
+    data::Dates& slot = data::dates_record();
+    const ui::WindowDesc description = form_description(slot, data::people_record());
+    ui::Window window(description);
+    cl::WindowResizer resizer(description);
+
+    cl::DropList person(window, lastname_list, data::people_file());
+    person.add_column("PEO:LASTNAME");
+    for (const auto& [from, to] :
+         {std::pair{"PEO:LASTNAME", "DAT:LASTNAME"}, std::pair{"PEO:FIRSTNAME", "DAT:FIRSTNAME"},
+          std::pair{"PEO:MIDDLEINITIAL", "DAT:MIDDLEINIT"},
+          std::pair{"PEO:DAYPHONE", "DAT:DAYPHONE"}, std::pair{"PEO:EVEPHONE", "DAT:EVEPHONE"},
+          std::pair{"PEO:DATELASTAPPOINTMENT", "DAT:LASTDATE"},
+          std::pair{"PEO:RESOURCEUSED", "DAT:RESOURCEUSED"}}) {
+        person.add_pair(from, data::dates_file(), to);
+    }
+    person.add_pair("PEO:DATELASTAPPOINTMENT", data::people_file(), "PEO:HOLDDLA");
+    person.add_pair("PEO:RESOURCEUSED", data::people_file(), "PEO:HOLDRES");
+    FormList person_companion(person, [&] {
+        const int row = row_of_slot_person(person, slot);
+        if (row < 0 || !person.choose(row)) {
+            // Nobody's address is shown on a slot whose person is not in the file.
+            data::people_file().clear_record();
+        }
+        window.display();
+        // Showing the name would pick the first row that holds it.
+        window.set_selection(lastname_list, person.chosen() + 1);
+    });
+
+    cl::DropList reason(window, reason_list, data::reasons_file());
+    reason.add_column("KEY:REASON");
+    reason.add_pair("KEY:REASON", data::dates_file(), "DAT:REASON");
+    reason.set_initial("KEY:REASON", data::dates_file(), "DAT:REASON");
+    FormList reason_companion(reason, [&] {
+        if (reason.chosen() >= 0) {
+            reason.choose(reason.chosen());
+        }
+        window.display();
+        window.set_selection(reason_list, reason.chosen() + 1);
+    });
+
+    HistoryForm form(window, resizer, person_companion, reason_companion);
+    form.run();
+}
+
+void register_date_history() {
+    shell::register_procedure(date_history_window::procedure, DateHistory);
+}
+
+} // namespace halvorin::booking
