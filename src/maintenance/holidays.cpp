@@ -2,6 +2,7 @@
 
 #include "data/files.h"
 #include "data/records.h"
+#include "data/text.h"
 #include "maintenance/holiday_listing.h"
 #include "maintenance/record_form.h"
 #include "platform/classlib/list_browser.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "platform/views/view.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,7 +42,8 @@ ui::WindowDesc browse_description() {
     d.min_height = 188;
     d.controls = {
         ui::list({ui::column("Holiday", 80, "@s20").indent_(2, 2),
-                  ui::column("Date", 25, "@d2").indent_(0, 2)})
+                  // The last column runs to the list's right edge: at its 25 units the date is cut.
+                  ui::column("Date", 60, "@d2").indent_(0, 2)})
             .at_(8, 20, 152, 130)
             .hint_("Browsing Records"),
         ui::button("&Insert").at_(30, 154, 42, 14),
@@ -134,6 +137,42 @@ private:
     cl::WindowResizer& resizer_;
 };
 
+// Until a holiday has been saved in this run the history record is blank, so the ditto
+// key blanks the field rather than leaving what was typed.
+std::atomic<bool>& history_saved() {
+    static std::atomic<bool> saved{false};
+    return saved;
+}
+
+class HolidayForm final : public RecordForm {
+public:
+    using RecordForm::RecordForm;
+
+    Level on_completed() override {
+        Level level = RecordForm::on_completed();
+        if (completed()) {
+            history_saved() = true;
+        }
+        return level;
+    }
+
+    Level recall_field(int control) override {
+        if (history_saved()) {
+            return RecordForm::recall_field(control);
+        }
+        data::Holiday& h = data::holiday_record();
+        if (control == holidays_form::name_entry) {
+            data::blank(h.name);
+        } else if (control == holidays_form::date_entry) {
+            h.date = 0;
+        } else {
+            return Level::benign;
+        }
+        window().display(control);
+        return Level::notice;
+    }
+};
+
 } // namespace
 
 void brwholiday() {
@@ -169,10 +208,10 @@ void UpdateHoliday() {
     ui::Window window(description);
     cl::WindowResizer resizer(description);
     // The name entry, which follows the "Name:" prompt, has the focus when the form opens.
-    RecordForm form(window, "UpdateHoliday", *data::HolidayRelations, resizer,
-                    {holidays_form::name_entry, holidays_form::ok_button,
-                     holidays_form::cancel_button, holidays_form::help_button},
-                    form_title);
+    HolidayForm form(window, "UpdateHoliday", *data::HolidayRelations, resizer,
+                     {holidays_form::name_entry, holidays_form::ok_button,
+                      holidays_form::cancel_button, holidays_form::help_button},
+                     form_title);
     RecordForm::run_form(form, holidays_form::help_button);
 }
 

@@ -135,11 +135,15 @@ TEST_F(Holidays, DittoRecallsBlanksInAFreshRunThenTheLastSavedHolidayOnAnyThread
     ASSERT_TRUE(driver.has_window(hf::insert_title));
     auto f = driver.window(hf::insert_title);
     EXPECT_EQ(f.focused(), hf::name_entry);
+    f.key(ui::keys::letter('X'));
     f.key(ui::keys::ctrl + ui::keys::apostrophe);
     EXPECT_EQ(f.text(hf::name_entry), "");
+    f.type(hf::date_entry, "01/02/2027");
     f.focus(hf::date_entry);
     f.key(ui::keys::ctrl + ui::keys::apostrophe);
     EXPECT_EQ(trimmed(f.text(hf::date_entry)), "");
+    EXPECT_EQ(f.tip(hf::date_entry), "Date of holiday");
+    driver.screenshot("holidays-form");
     f.type(hf::name_entry, "Founders Day");
     f.type(hf::date_entry, "03/09/2027");
     f.press(hf::ok_button);
@@ -172,6 +176,7 @@ struct InsertCase {
     const char* date;
     std::string stored; // the new record, "name|serial"
     Names listed;       // the browse afterwards, in date order
+    int highlighted;    // the new record's row, the list loaded around it (0: not listed)
     friend void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.label; }
 };
 
@@ -194,40 +199,51 @@ TEST_P(Insert, StoresWhatWasTypedAndListsByTheDateKey) {
     ASSERT_EQ(records.size(), c.before.size() + 1);
     EXPECT_EQ(records.back(), c.stored);
     EXPECT_EQ(listed(b), c.listed);
+    if (c.highlighted != 0) {
+        EXPECT_EQ(b.selection(hb::list), c.highlighted);
+    }
     b.press(hb::close_button);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Insert,
-    ::testing::Values(
-        InsertCase{"SameDateTwice",
-                   {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
-                   "Bank Holiday",
-                   "01/01/2027",
-                   Holidays::entry("Bank Holiday", 1, 1, 2027),
-                   {"New Year| 1/01/2027", "Bank Holiday| 1/01/2027"}},
-        // The date zero is left out of the key the browse lists by.
-        InsertCase{"BlankDate",
-                   {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
-                   "Someday",
-                   "",
-                   "Someday|0",
-                   {"New Year| 1/01/2027"}},
-        InsertCase{"PastDate",
-                   {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
-                   "Old Holiday",
-                   "07/04/1990",
-                   Holidays::entry("Old Holiday", 7, 4, 1990),
-                   {"Old Holiday| 7/04/1990", "New Year| 1/01/2027"}},
-        // The entry holds 20 characters; the rest cannot be typed.
-        InsertCase{"NameLongerThanTwenty",
-                   {},
-                   "Midsummer Eve Celebration",
-                   "06/24/2027",
-                   Holidays::entry("Midsummer Eve Celebr", 6, 24, 2027),
-                   {"Midsummer Eve Celebr| 6/24/2027"}},
-        InsertCase{
-            "BlankName", {}, "", "12/25/2027", Holidays::entry("", 12, 25, 2027), {"|12/25/2027"}}),
+    ::testing::Values(InsertCase{"SameDateTwice",
+                                 {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
+                                 "Bank Holiday",
+                                 "01/01/2027",
+                                 Holidays::entry("Bank Holiday", 1, 1, 2027),
+                                 {"New Year| 1/01/2027", "Bank Holiday| 1/01/2027"},
+                                 2},
+                      // The date zero is left out of the key the browse lists by.
+                      InsertCase{"BlankDate",
+                                 {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
+                                 "Someday",
+                                 "",
+                                 "Someday|0",
+                                 {"New Year| 1/01/2027"},
+                                 0},
+                      InsertCase{"PastDate",
+                                 {{"New Year", fmt::date_from_mdy(1, 1, 2027)}},
+                                 "Old Holiday",
+                                 "07/04/1990",
+                                 Holidays::entry("Old Holiday", 7, 4, 1990),
+                                 {"Old Holiday| 7/04/1990", "New Year| 1/01/2027"},
+                                 1},
+                      // The entry holds 20 characters; the rest cannot be typed.
+                      InsertCase{"NameLongerThanTwenty",
+                                 {},
+                                 "Midsummer Eve Celebration",
+                                 "06/24/2027",
+                                 Holidays::entry("Midsummer Eve Celebr", 6, 24, 2027),
+                                 {"Midsummer Eve Celebr| 6/24/2027"},
+                                 1},
+                      InsertCase{"BlankName",
+                                 {},
+                                 "",
+                                 "12/25/2027",
+                                 Holidays::entry("", 12, 25, 2027),
+                                 {"|12/25/2027"},
+                                 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- change and delete ---------------------------------------------------------------------
@@ -248,6 +264,9 @@ TEST_F(Holidays, ChangeWritesTheHighlightedHolidayBack) {
     EXPECT_EQ(stored(), (Names{entry("Labor Day", 9, 5, 2027), entry("New Year", 1, 1, 2027)}));
     EXPECT_EQ(listed(b), (Names{"New Year| 1/01/2027", "Labor Day| 9/05/2027"}));
     b.press(hb::close_button);
+    // Both windows keep their place under their own names.
+    for (const char* section : {"brwholiday", "UpdateHoliday"})
+        EXPECT_TRUE(shell::AppSettings.get(section, "XPos").has_value()) << section;
 }
 
 TEST_F(Holidays, DeleteAsksWithoutTheFormAndLeavesGeneratedSlotsAlone) {
