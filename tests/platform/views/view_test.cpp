@@ -444,6 +444,40 @@ TEST_F(ResourceFile, PagesUnderEachResourceMatchAFullRead) {
     EXPECT_EQ(none.records_read(), 0u);
 }
 
+TEST_F(ResourceFile, FurtherFieldsUnderEachResource) {
+    fill_many();
+    // Slots with equal key values: the last name orders them.
+    for (const char* name : {"Zed", "adams", "Moss", ""})
+        add("Res 107", std::to_string(today + 1), 7, name);
+    View v = view(key, {"DAT:LASTNAME"});
+    set_up(v, "dat:date >= today()");
+    const auto want =
+        expected(v, [](const Slot& a, std::int64_t pa, const Slot& b, std::int64_t pb) {
+            return std::make_tuple(lower(text_of(a.resource, 30)), text_of(a.date, 10), a.time,
+                                   lower(text_of(a.last_name, 25)), pa) <
+                   std::make_tuple(lower(text_of(b.resource, 30)), text_of(b.date, 10), b.time,
+                                   lower(text_of(b.last_name, 25)), pb);
+        });
+    for (std::size_t n : {1u, 3u, 50u})
+        expect_paging(v, want, n);
+}
+
+TEST_F(SlotFile, PagesFollowTheFileAsItChanges) {
+    // A small file: the resource order reads the date range and sorts it.
+    fill();
+    View v = view(resources);
+    v.bind(&globals);
+    ASSERT_TRUE(v.set_filter("(dat:lastname = '' and dat:date = > today())").ok);
+    expect_paging(v, expected(v, by_resources), 5);
+    add("aaa", std::to_string(today + 1), 100);
+    add("zzz", std::to_string(today + 2), 100);
+    auto first = v.first(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(file->get_at(first.front().position).ok());
+    ASSERT_TRUE(file->erase().ok());
+    expect_paging(v, expected(v, by_resources), 5);
+}
+
 TEST_F(ResourceFile, SixDigitSerialsBelowTheBoundsTextAreLeftOut) {
     fill_many();
     add("Res 106", "100000", 5); // a larger number whose text sorts before the bound's
