@@ -120,7 +120,41 @@ public:
         return WindowController::call_form(1, form_request);
     }
 
+    Level dispatch_event(const ui::Event& event) override {
+        if (event.kind == ui::EventKind::selected) {
+            list_focused_ = event.control == date_history_window::list;
+        }
+        // Caught before the list re-reads a vanished row and reloads without a word.
+        if (asks_for_update(event)) {
+            if (const char* refusal = stale_refusal()) {
+                ui::message(refusal, date_history_window::stale_caption, ui::Icon::exclamation);
+                list_.reload();
+                window().select(date_history_window::list);
+                return Level::notice;
+            }
+        }
+        return WindowController::dispatch_event(event);
+    }
+
 private:
+    // The events with which the list hands its highlighted row to the form.
+    bool asks_for_update(const ui::Event& e) const {
+        namespace k = ui::keys;
+        namespace tb = cl::toolbar_button;
+        using namespace date_history_window;
+        switch (e.kind) {
+        case ui::EventKind::accepted:
+            return e.control == change_button || e.control == delete_button ||
+                   e.control == tb::change || e.control == tb::erase;
+        case ui::EventKind::double_click:
+            return e.control == list;
+        case ui::EventKind::alert_key:
+            return list_focused_ && (e.key == k::ctrl + k::enter || e.key == k::del);
+        default:
+            return false;
+        }
+    }
+
     // The highlighted row against the slot as the file holds it now; null when the same.
     const char* stale_refusal() {
         const views::Row* row = list_.current();
@@ -140,6 +174,7 @@ private:
     HistoryList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
+    bool list_focused_ = false;
 };
 
 // --- the history form ------------------------------------------------------------------
@@ -458,7 +493,8 @@ void Updateintdate1() {
         if (reason.chosen() >= 0) {
             reason.choose(reason.chosen());
         }
-        window.display();
+        // The person list already shows its own choice.
+        window.display(reason_list);
         window.set_selection(reason_list, reason.chosen() + 1);
     });
 

@@ -232,6 +232,7 @@ TEST_F(History, ListsEverySlotWithItsIconInDateOrder) {
                                                                "~openfold.ico", "~mark.ico"}));
     EXPECT_EQ(b.value(hw::sheet), 1);
     EXPECT_EQ(b.text(hw::dates_tab), " By Dates");
+    driver.screenshot("date-history-browse");
     b.press(hw::close_button);
     EXPECT_FALSE(driver.has_window(hw::title));
     EXPECT_EQ(settings.get("DateHistory", "Maximize"), "No") << "its geometry is kept";
@@ -305,7 +306,7 @@ TEST_F(History, AQueryMatchingNothingEmptiesTheListUntilCleared) {
     b.press(hw::query_button);
     ASSERT_TRUE(driver.has_window(cl::ExampleQueryWindow::title));
     auto q = driver.window(cl::ExampleQueryWindow::title);
-    q.press(q.find("Clear"));
+    q.press(q.find("C&lear"));
     q.press(q.find("OK"));
     EXPECT_EQ(listed().size(), 2u);
 }
@@ -337,7 +338,7 @@ TEST_F(History, TheSlotsOnlyPersonSuppliesTheFormAndOkStoresIt) {
     EXPECT_EQ(f.text(hf::address1_entry), "Yvonne Road 1");
     EXPECT_EQ(f.text(hf::dayphone_entry), "(555)010-1003");
     EXPECT_EQ(f.text(hf::lastdate_entry), shown("@d2", last_visit));
-    EXPECT_EQ(f.text(hf::resourceused_entry), "Dr. Old");
+    EXPECT_EQ(f.text(hf::resourceused_entry), "dr. old");
     EXPECT_EQ(f.selection(hf::reason_list), 2) << "the slot's reason, letter case aside";
     EXPECT_FALSE(f.read_only(hf::date_entry)) << "date, time and resource can be changed";
     EXPECT_FALSE(f.read_only(hf::time_entry));
@@ -353,7 +354,7 @@ TEST_F(History, TheSlotsOnlyPersonSuppliesTheFormAndOkStoresIt) {
     EXPECT_EQ(str(s.dayphone), "5550101003");
     EXPECT_EQ(str(s.evephone), "5550201003");
     EXPECT_EQ(s.lastdate, last_visit);
-    EXPECT_EQ(str(s.resourceused), "dr. old");
+    EXPECT_EQ(str(s.resourceused), "Dr. Old") << "the entry capitalises the words";
     EXPECT_EQ(str(s.reason), "Filling");
     EXPECT_EQ(str(s.booked), "Y");
     EXPECT_EQ(str(s.holdnumber), "L-7") << "the parked link of a booked slot is kept";
@@ -527,7 +528,7 @@ TEST_P(Duplicates, AreRefusedAndTheFormStaysOpenWithTheEntries) {
     driver.answer(ui::buttons::ok);
     ASSERT_TRUE(driver.has_window("")) << "the form stays open";
     EXPECT_EQ(f.text(hf::acctnum_entry), "NEW-1") << "nothing typed is lost";
-    EXPECT_EQ(f.text(hf::resource_entry), "Dr. Lind");
+    EXPECT_EQ(f.text(hf::resource_entry), c.typed);
     EXPECT_EQ(str(stored(other)->resourcename), "Dr. Kay");
     EXPECT_EQ(str(stored(other)->acctnum), "OLD");
     // Put apart again, the same form writes.
