@@ -84,44 +84,44 @@ void import_people() {
     std::memcpy(saved.data(), people.record(), size);
     const std::int64_t saved_position = people.position();
 
-    db::Transaction transaction;
-    if (db::Status s = transaction.begin({&people}); !s) {
-        tell("The People file cannot be written: " + failure_text(s) + ".");
-    } else {
-        bool failed = false;
-        int line = 0;
-        (void)source.set(db::physical_order);
-        while (!source.eof()) {
-            if (db::Status s = source.next(); !s) {
-                tell("People.CSV cannot be read after line " + std::to_string(line) + ": " +
-                     failure_text(s) + ".");
-                failed = true;
-                break;
-            }
-            ++line;
-            people.clear_record();
-            auto& person = people.record_as<data::People>();
-            fill_person(data::people_import_record(), person);
-            if (db::Status s = people.append(); !s) {
-                if (s.code == db::ErrorCode::DuplicateKey) {
-                    tell("Line " + std::to_string(line) +
-                         " of People.CSV has the identity number " +
-                         std::string(data::clipped(person.idnumber)) +
-                         ", which the People file already holds.");
-                } else {
-                    tell("Line " + std::to_string(line) +
-                         " of People.CSV cannot be added: " + failure_text(s) + ".");
+    // No box may wait while the transaction is open: the reason is told after it ended.
+    std::string failure;
+    {
+        db::Transaction transaction;
+        if (db::Status s = transaction.begin({&people}); !s) {
+            failure = "The People file cannot be written: " + failure_text(s) + ".";
+        } else {
+            int line = 0;
+            (void)source.set(db::physical_order);
+            while (failure.empty() && !source.eof()) {
+                if (db::Status s = source.next(); !s) {
+                    failure = "People.CSV cannot be read after line " + std::to_string(line) +
+                              ": " + failure_text(s) + ".";
+                    break;
                 }
-                failed = true;
-                break;
+                ++line;
+                people.clear_record();
+                auto& person = people.record_as<data::People>();
+                fill_person(data::people_import_record(), person);
+                if (db::Status s = people.append(); !s) {
+                    failure = "Line " + std::to_string(line) + " of People.CSV ";
+                    if (s.code == db::ErrorCode::DuplicateKey) {
+                        failure += "has the identity number " +
+                                   std::string(data::clipped(person.idnumber)) +
+                                   ", which is already in the People file or on an earlier line.";
+                    } else {
+                        failure += "cannot be added: " + failure_text(s) + ".";
+                    }
+                }
             }
-        }
-        if (failed) {
-            (void)transaction.rollback();
-        } else if (db::Status s = transaction.commit(); !s) {
-            tell("The People file cannot be written: " + failure_text(s) + ".");
+            if (!failure.empty()) {
+                (void)transaction.rollback();
+            } else if (db::Status s = transaction.commit(); !s) {
+                failure = "The People file cannot be written: " + failure_text(s) + ".";
+            }
         }
     }
+    people.load(saved.data(), saved_position);
     (void)people.flush();
     // The other keys are kept up to date by every add.
     if (db::Status s = people.build_key(data::PEO_LASTNAMEKEY); !s) {
@@ -129,7 +129,9 @@ void import_people() {
                         ".",
                     import_error_caption, ui::Icon::exclamation);
     }
-    people.load(saved.data(), saved_position);
+    if (!failure.empty()) {
+        tell(failure);
+    }
 }
 
 class ImportWindow final : public cl::WindowController {
