@@ -19,11 +19,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace halvorin::booking {
 
@@ -348,6 +351,19 @@ int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
     return best;
 }
 
+// The slot record Ctrl+' recalls from: one for the whole run and every thread, cleared
+// when the form first opens, taken at each completion before the write, so that a write
+// the file refuses still leaves what was typed to recall.
+struct FieldHistory {
+    std::mutex lock;
+    std::vector<char> record;
+};
+
+FieldHistory& field_history() {
+    static FieldHistory h;
+    return h;
+}
+
 class HistoryForm : public cl::WindowController {
 public:
     HistoryForm(ui::Window& window, cl::WindowResizer& resizer, FormList& person, FormList& reason)
@@ -361,14 +377,20 @@ public:
         first_field = date_entry;
         add_update_file(*data::DatesAccess);
         history_key = ui::keys::ctrl + ui::keys::apostrophe;
-        add_history_fields({firstname_entry, middleinit_entry, lastdate_entry, acctnum_entry,
-                            ssnum_entry, resourceused_entry, date_entry, day_entry, reason_list,
-                            time_entry, resource_entry});
+        add_history_fields(std::vector<int>(std::begin(recalled), std::end(recalled)));
         add_close_button(cancel_button, cl::responses::cancelled);
         use_file(*data::DatesRelations);
         use_file(*data::PeopleRelations);
         use_file(*data::ReasonsRelations);
         set_primary(*data::DatesRelations, ok_button);
+        {
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            if (h.record.empty()) {
+                h.record.resize(data::dates_layout().record_size());
+                data::dates_layout().clear(h.record.data());
+            }
+        }
         add_companion(resizer_);
         add_companion(person_);
         add_companion(reason_);
@@ -394,7 +416,46 @@ public:
         return l;
     }
 
+    Level on_completed() override {
+        if (request == cl::requests::insert || request == cl::requests::change) {
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            const auto* p = static_cast<const char*>(data::dates_file().record());
+            std::copy(p, p + h.record.size(), h.record.begin());
+        }
+        return WindowController::on_completed();
+    }
+
+    Level recall_field(int control) override {
+        if (std::find(std::begin(recalled), std::end(recalled), control) == std::end(recalled)) {
+            return Level::benign;
+        }
+        // The control shows the kept value, then reads it into the live buffer, so that its
+        // own binding and picture decide what is copied.
+        db::File& f = data::dates_file();
+        auto* live = static_cast<char*>(f.record());
+        std::vector<char> now(live, live + f.layout().record_size());
+        {
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            std::copy(h.record.begin(), h.record.end(), live);
+        }
+        window().display(control);
+        std::copy(now.begin(), now.end(), live);
+        window().update(control);
+        window().display(control);
+        return Level::notice;
+    }
+
 private:
+    static constexpr int recalled[] = {
+        date_history_form::firstname_entry, date_history_form::middleinit_entry,
+        date_history_form::lastdate_entry,  date_history_form::acctnum_entry,
+        date_history_form::ssnum_entry,     date_history_form::resourceused_entry,
+        date_history_form::date_entry,      date_history_form::day_entry,
+        date_history_form::reason_list,     date_history_form::time_entry,
+        date_history_form::resource_entry};
+
     cl::WindowResizer& resizer_;
     FormList& person_;
     FormList& reason_;

@@ -655,6 +655,31 @@ TEST_F(History, CtrlApostropheRecallsTheLastSavedSlotsField) {
     EXPECT_EQ(f.text(hf::memo_box), "") << "the memo keeps no history";
 }
 
+TEST_F(History, WhatARefusedOkHeldCanBeRecalledAfterCancel) {
+    add_slot({mon, nine, "Dr. Lind"});
+    add_slot({mon, ten, "Dr. Kay"});
+    open();
+    auto f = change(2);
+    f.type(hf::time_entry, "09:00AM");
+    f.type(hf::resource_entry, "Dr. Lind");
+    f.type(hf::acctnum_entry, "LOST-NOT");
+    f.press(hf::ok_button);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Duplicate Key Error");
+    driver.answer(ui::buttons::ok);
+    f.press(hf::cancel_button);
+    driver.answer(ui::buttons::no);
+    ASSERT_FALSE(driver.has_window(""));
+    f = change(2);
+    EXPECT_EQ(f.text(hf::acctnum_entry), "");
+    f.focus(hf::acctnum_entry);
+    f.key(ui::keys::ctrl + ui::keys::apostrophe);
+    EXPECT_EQ(f.text(hf::acctnum_entry), "LOST-NOT");
+    f.focus(hf::time_entry);
+    f.key(ui::keys::ctrl + ui::keys::apostrophe);
+    EXPECT_EQ(f.text(hf::time_entry), "09:00AM");
+}
+
 TEST_F(History, RegisteredForTheGate) {
     shell::clear_procedures();
     booking::register_date_history();
