@@ -191,7 +191,7 @@ ui::WindowDesc form_description(data::Dates& s) {
     d.resizable = true;
     d.min_width = 355;
     d.min_height = 200;
-    constexpr int px = 10, ex = 62, rpx = 180, rex = 250;
+    constexpr int px = 10, ex = 62, rpx = 176, rex = 258;
     auto row = [](int n) { return 22 + 13 * n; };
     // The last and first names show their whole fields: a shorter picture would cut a
     // longer stored name on every OK.
@@ -229,24 +229,24 @@ ui::WindowDesc form_description(data::Dates& s) {
                     ui::entry("@s25").at_(ex, row(6), 100, 11).use_(Variable::text(s.city)),
                     ui::prompt("State:").at_(px, row(7) + 1, 50, 10),
                     ui::entry("@s2").at_(ex, row(7), 16, 11).use_(Variable::text(s.state)),
-                    ui::prompt("&Account .Number:").at_(rpx, row(0) + 1, 68, 10),
+                    ui::prompt("&Account .Number:").at_(rpx, row(0) + 1, 80, 10),
                     ui::entry("@s14")
                         .at_(rex, row(0), 64, 11)
                         .upper_()
                         .use_(Variable::text(s.acctnum)),
-                    ui::prompt("&Kept Appt?").at_(rpx, row(1) + 1, 68, 10),
+                    ui::prompt("&Kept Appt?").at_(rpx, row(1) + 1, 80, 10),
                     ui::entry("@S1")
                         .at_(rex, row(1), 14, 11)
                         .upper_()
                         .hint_("Did the applicant keep the appointment? (Y/N)")
                         .use_(Variable::text(s.keptappt)),
-                    ui::prompt("Last Updated By:").at_(rpx, row(7) + 1, 68, 10),
+                    ui::prompt("Last Updated By:").at_(rpx, row(7) + 1, 80, 10),
                     ui::entry("@s30")
-                        .at_(rex, row(7), 92, 11)
+                        .at_(rex, row(7), 88, 11)
                         .read_only_()
                         .hint_("This is who updated this record last.")
                         .use_(Variable::text(s.opid)),
-                    ui::prompt("&Social Security Number:").at_(rpx, row(2) + 1, 68, 10),
+                    ui::prompt("&Social Security Number:").at_(rpx, row(2) + 1, 80, 10),
                     ui::entry("@p###-##-####p")
                         .at_(rex, row(2), 56, 11)
                         .use_(Variable::text(s.ssnum)),
@@ -254,29 +254,29 @@ ui::WindowDesc form_description(data::Dates& s) {
                         .at_(rex + 54, row(3), 22, 11)
                         .read_only_()
                         .use_(Variable::text(s.day)),
-                    ui::prompt("Memo:").at_(rpx, row(8) + 1, 68, 10),
+                    ui::prompt("Memo:").at_(rpx, row(8) + 1, 80, 10),
                     ui::text_box()
-                        .at_(rex, row(8), 92, 36)
+                        .at_(rex, row(8), 88, 36)
                         .hint_("Add comments or memos as needed.")
                         .use_(Variable::text(s.memo)),
-                    ui::prompt("&Date:").at_(rpx, row(3) + 1, 68, 10),
+                    ui::prompt("&Date:").at_(rpx, row(3) + 1, 80, 10),
                     ui::entry("@d2")
                         .at_(rex, row(3), 50, 11)
                         .read_only_()
                         .hint_("This field cannot be changed.")
                         .use_(Variable::text(s.date)),
-                    ui::prompt("&Time:").at_(rpx, row(4) + 1, 68, 10),
+                    ui::prompt("&Time:").at_(rpx, row(4) + 1, 80, 10),
                     ui::entry("@t03")
                         .at_(rex, row(4), 40, 11)
                         .read_only_()
                         .use_(Variable::number(s.time)),
-                    ui::prompt("&Resource:").at_(rpx, row(5) + 1, 68, 10),
+                    ui::prompt("&Resource:").at_(rpx, row(5) + 1, 80, 10),
                     ui::entry("@s30")
-                        .at_(rex, row(5), 92, 11)
+                        .at_(rex, row(5), 88, 11)
                         .read_only_()
                         .use_(Variable::text(s.resourcename)),
-                    ui::prompt("Reason:").at_(rpx, row(6) + 1, 68, 10),
-                    ui::entry("@s30").at_(rex, row(6), 92, 11).use_(Variable::text(s.reason)),
+                    ui::prompt("Reason:").at_(rpx, row(6) + 1, 80, 10),
+                    ui::entry("@s30").at_(rex, row(6), 88, 11).use_(Variable::text(s.reason)),
                 })})
             .at_(4, 4, 347, 170),
         ui::button("Erase Appointment Data?")

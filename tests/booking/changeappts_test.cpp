@@ -6,6 +6,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "platform/classlib/example_query.h"
 #include "platform/classlib/recording_reporter.h"
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_controller.h"
@@ -227,9 +228,51 @@ TEST_F(ChangeAppointments, ListsBookedSlotsFromTodayOnInDateOrder) {
         EXPECT_EQ(icon, "~mark.ico");
     EXPECT_TRUE(b.hidden(bw::select_button));
     EXPECT_EQ(b.focused(), bw::list);
+    driver.screenshot("changeappts-browse");
     b.press(bw::close_button);
     EXPECT_FALSE(driver.has_window(bw::title));
     EXPECT_EQ(shell::AppSettings.get("changeappts", "Maximize"), "No");
+}
+
+TEST_F(ChangeAppointments, ThePopUpMenuOffersChangeAndTheQueryButNoInsertOrDelete) {
+    fill();
+    open_browse();
+    auto b = driver.window(bw::title);
+    b.click(40, 80, true);
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    EXPECT_EQ(driver.box()->items, (std::vector<std::string>{"&Change", "&Query"}));
+    driver.choose(1);
+    driver.run();
+    ASSERT_TRUE(driver.has_window(cf::title));
+    driver.window(cf::title).press(cf::cancel_button);
+    b.press(bw::find_button);
+    EXPECT_TRUE(driver.has_window(cl::ExampleQueryWindow::title));
+    driver.window(cl::ExampleQueryWindow::title).close();
+    driver.run();
+    b.focus(bw::list);
+    b.key(ui::keys::insert);
+    b.key(ui::keys::del);
+    ASSERT_TRUE(
+        ui::post(b.handle(), ui::Event{ui::EventKind::accepted, cl::toolbar_button::insert}));
+    driver.run();
+    EXPECT_FALSE(driver.box());
+    EXPECT_FALSE(driver.has_window(cf::title));
+    EXPECT_EQ(listed().size(), 3u);
+    EXPECT_TRUE(exists(jones));
+}
+
+TEST_F(ChangeAppointments, AWindowRestoredLargerShowsMoreRows) {
+    for (int i = 0; i < 40; ++i)
+        add(booked_slot(wed_3_jan + i, t0800, "Dr. Zimmer", "Many"));
+    open_browse();
+    const std::size_t designed = driver.window(bw::title).rows(bw::list).size();
+    driver.window(bw::title).press(bw::close_button);
+    ASSERT_TRUE(shell::AppSettings.put("changeappts", "Width", "358"));
+    ASSERT_TRUE(shell::AppSettings.put("changeappts", "Height", "300"));
+    open_browse();
+    EXPECT_GT(driver.window(bw::title).rows(bw::list).size(), designed + 5)
+        << "the list grows with its sheet";
+    driver.window(bw::title).press(bw::close_button);
 }
 
 TEST_F(ChangeAppointments, ATypedDigitMovesToTheFirstDateAtOrAfterIt) {
