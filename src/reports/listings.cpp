@@ -274,8 +274,6 @@ public:
         use_file(*file_.relations());
         pass_.set_up(view_, *file_.relations());
         pass_.set_step(scale_);
-        // A blank filter would select every record: it selects none instead.
-        blank_ = filter_.find_first_not_of(' ') == std::string::npos;
         pass_.set_filter(filter_);
         set_process(pass_, cl::progress::bar, cl::progress::lower);
         set_report(engine_, &preview_);
@@ -292,6 +290,10 @@ public:
         if (window().is_open()) {
             window().set_text(cl::progress::upper, "");
             file_.file().send("QUICKSCAN=on");
+            if (&file_.file() == &data::setups_file()) {
+                // The setups' related file.
+                data::dates_file().send("QUICKSCAN=on");
+            }
         }
         return level;
     }
@@ -306,18 +308,12 @@ public:
             close_with(cl::responses::cancelled);
             return Level::notice;
         }
-        if (blank_) {
-            pass_.finish();
-            // Ends the pass as one that found nothing.
-            return Level::notice;
-        }
         return ReportController::read_next();
     }
 
 private:
     ListingFile file_;
     std::string filter_;
-    bool blank_ = false;
     ListingPass pass_;
     views::View view_;
     cl::TextThumbScale scale_;
@@ -356,7 +352,8 @@ ui::WindowDesc setsels_description() {
         ui::list({left("Resource Name", "@s30"), right("From Date", "@D02"),
                   right("To Date", "@D02"), right("Daily Start Time", "@T03"),
                   right("Daily End Time", "@T03")})
-            .at_(8, 20, 342, 146),
+            .at_(8, 20, 342, 146)
+            .hint_("Browsing Records"),
         ui::sheet({ui::tab("Resources By Name", {})}).at_(4, 4, 350, 162),
         ui::button("Select Data First").at_(39, 170, 102, 14),
         ui::button("Then Print Report")

@@ -27,8 +27,8 @@ enum class ListingKind { setups, reasons, people, resources };
 std::string_view listing_name(ListingKind kind);
 platform::report::Layout listing_layout(ListingKind kind);
 
-// Runs a listing on the calling thread over the records `filter` selects. A blank filter
-// selects nothing. PendingResponse: 1 printed to the preview, 2 cancelled or nothing selected.
+// Runs a listing on the calling thread over the records `filter` selects. PendingResponse: 1
+// printed to the preview, 2 cancelled or nothing selected.
 void run_listing(ListingKind kind, const std::string& filter);
 
 // The report procedures: their filter is QueryFilterText.

@@ -498,7 +498,6 @@ TEST_F(Listings, NothingSelectedBadFiltersAndCancelEndWithoutAPreview) {
     };
     const Case cases[] = {
         {"selects nobody", ListingKind::people, "PEO:LASTNAME = 'Nobody'", cl::no_records_caption},
-        {"blank filter", ListingKind::people, "   ", cl::no_records_caption},
         {"unknown field", ListingKind::reasons, "KEY:NOSUCHFIELD = 1",
          reports::listing_filter_caption},
         {"broken text", ListingKind::people, "PEO:LASTNAME = 'O", reports::listing_filter_caption},
@@ -557,12 +556,85 @@ TEST_F(Listings, RegisteredUnderTheirNamesAndPagedWithNumberedFooters) {
     }
 }
 
+TEST_F(Listings, EachLayoutHasItsTitleBodyAndFooter) {
+    struct Case {
+        ListingKind kind;
+        const char* title;
+        rp::Rect body;
+        int header_height;
+        bool program_name; // a fixed text at the footer's left
+        const char* first_heading;
+        int heading_x, heading_y;
+    };
+    const Case cases[] = {
+        {ListingKind::setups,
+         "Resource Setup Report",
+         {1000, 2080, 6000, 6917},
+         1083,
+         true,
+         "This is the schedule set up for",
+         73,
+         333},
+        {ListingKind::reasons,
+         "Report the Reasons File",
+         {1000, 1540, 6000, 7458},
+         542,
+         true,
+         "Reason",
+         73,
+         323},
+        {ListingKind::people,
+         "Report the People File",
+         {1000, 2440, 6000, 6563},
+         1438,
+         false,
+         "Salutation",
+         50,
+         490},
+        {ListingKind::resources,
+         "Report the Resources File",
+         {1000, 1720, 6000, 7281},
+         719,
+         false,
+         "Name",
+         50,
+         310},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const rp::Layout l = reports::listing_layout(c.kind);
+        EXPECT_EQ(l.job_title, c.title);
+        EXPECT_EQ(l.default_font, (rp::Font{"Arial", 10, false}));
+        EXPECT_EQ(l.body, c.body);
+        ASSERT_TRUE(l.header && l.footer);
+        EXPECT_EQ(l.header->rect, (rp::Rect{1000, 1000, 6000, c.header_height}));
+        EXPECT_EQ(l.footer->rect, (rp::Rect{1000, 9000, 6000, 219}));
+        ASSERT_FALSE(l.header->items.empty());
+        const rp::Item& title = l.header->items.front();
+        EXPECT_EQ(title.text, c.title);
+        EXPECT_EQ(title.rect, (rp::Rect{0, 20, 6000, 220}));
+        EXPECT_EQ(title.font.bold, std::optional<bool>(true));
+        EXPECT_TRUE(std::any_of(l.header->items.begin(), l.header->items.end(), [&](auto& i) {
+            return i.text == c.first_heading && i.rect.x == c.heading_x && i.rect.y == c.heading_y;
+        }));
+        const bool named = std::any_of(l.footer->items.begin(), l.footer->items.end(),
+                                       [](auto& i) { return i.kind == rp::ItemKind::Text; });
+        EXPECT_EQ(named, c.program_name);
+        ASSERT_EQ(l.details.size(), 1u);
+        // The band's rule: 5900 long.
+        EXPECT_TRUE(std::any_of(
+            l.details[0].items.begin(), l.details[0].items.end(), [](const rp::Item& i) {
+                return i.kind == rp::ItemKind::Line && i.rect.width == 5900 && i.rect.height == 0;
+            }));
+    }
+}
+
 // Each listing as a PDF in the test output folder, to be looked at as printed.
 TEST_F(Listings, EachListingWritesAPdf) {
     add_setups({{"Dr. Alvarez", jan1, jan1 + 60, "SaSu", "Y"},
                 {"Dr. Brown", jan1 + 7, jan1 + 90, "We", "N"}});
     add_people({{"Pat", "O'Brien", "1001"}, {"Ann", "Adams", "1002"}});
-    add_reason("Annual review", std::string(40, ' ') +
+    add_reason("Annual review", std::string() +
                                     "A full yearly examination with blood work, vision and "
                                     "hearing tests, and a talk about diet and exercise. "
                                     "Allow a full hour; the patient should come fasting. " +
