@@ -508,3 +508,24 @@ TEST_F(Operators, TheBrowseIsRegisteredUnderItsName) {
 }
 
 } // namespace
+
+namespace {
+
+// The file objects' fatal report: one box naming the file, then the program ends.
+TEST_F(Operators, AMissingOperatorsFileIsReportedAndNeverCreated) {
+    std::filesystem::remove(folder.path() / "opid.tps");
+    EXPECT_EXIT(
+        {
+            driver.start(BrowseOpid);
+            driver.run();
+            if (!driver.box() || driver.box()->text.find("opid.tps") == std::string::npos)
+                std::exit(5);
+            while (driver.box()) // the report, then the runtime's own "Halt" box
+                driver.answer(ui::buttons::ok);
+            std::exit(3); // not reached when the report ends the program
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(folder.has("opid.tps"));
+}
+
+} // namespace
