@@ -9,6 +9,7 @@
 #include "platform/classlib/report_controller.h"
 #include "platform/classlib/window_controller_context.h"
 #include "platform/db/csv.h"
+#include "platform/db/file.h"
 #include "platform/format/clock.h"
 #include "platform/format/date.h"
 #include "platform/format/time.h"
@@ -236,11 +237,14 @@ protected:
     void add_slots(const std::vector<Slot>& list) {
         auto& file = data::dates_file();
         ASSERT_TRUE(file.open());
+        platform::db::Transaction together; // one commit for all of them
+        ASSERT_TRUE(together.begin({&file}));
         for (const Slot& s : list) {
             file.clear_record();
             fill(file.record_as<data::Dates>(), s);
             ASSERT_TRUE(file.add()) << s.last;
         }
+        ASSERT_TRUE(together.commit());
         ASSERT_TRUE(file.close());
     }
 
@@ -397,6 +401,34 @@ TEST_F(ScheduleExport, CancelKeepsTheWholeLinesWrittenSoFar) {
             ASSERT_EQ(fields.size(), 24u) << lines[i];
             EXPECT_EQ(fields[6], "\"Person " + std::to_string(i + 1) + "\"");
         }
+    }
+}
+
+TEST_F(ScheduleExport, AnExportThatCannotBeWrittenIsReported) {
+    add_slots({booked("Today")});
+    struct Case {
+        const char* name;
+        const char* blocked; // a folder standing where a file must be written
+        bool ticks;
+    };
+    for (const Case& c :
+         {Case{"staging file", "appts.csv.tmp", false}, Case{"export file", "appts.csv", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path() / "appts.csv");
+        std::filesystem::remove_all(folder.path() / "appts.csv.tmp");
+        std::filesystem::create_directories(folder.path() / c.blocked / "inside");
+        press_export();
+        if (c.ticks) {
+            tick_to_end();
+        }
+        ASSERT_TRUE(driver.box());
+        EXPECT_EQ(driver.box()->caption, "Export Error");
+        driver.answer(ui::buttons::ok);
+        EXPECT_FALSE(driver.has_window(reports::export_progress_title));
+        EXPECT_FALSE(driver.has_window(reports::export_window_title));
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / c.blocked));
+        std::filesystem::remove_all(folder.path() / c.blocked);
+        EXPECT_FALSE(folder.has("appts.csv.tmp"));
     }
 }
 
