@@ -314,6 +314,7 @@ TEST_F(Listings, SetselsPrintsNothingBeforeAQueryThenExactlyWhatItLists) {
     query(b, query_button, 5, 0, "Dr. Alvarez");
     const Names shown = column_of(b, list, 0);
     ASSERT_EQ(shown, (Names{"Dr. Alvarez", "Dr. Alvarez", "Dr. Alvarez"}));
+    driver.screenshot("setsels-after-query");
     const Names shown_from = column_of(b, list, 1);
     const Names shown_to = column_of(b, list, 2);
 
