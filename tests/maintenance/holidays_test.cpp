@@ -314,6 +314,24 @@ TEST_F(Holidays, DeleteAsksWithoutTheFormAndLeavesGeneratedSlotsAlone) {
     EXPECT_EQ(markers, Names{"Christmas|Y"});
 }
 
+TEST_F(Holidays, AnUnreadableDateKeepsTheFormOpenOnTheDate) {
+    auto b = open_browse();
+    b.press(hb::insert_button);
+    auto f = driver.window(hf::insert_title);
+    f.type(hf::name_entry, "Typo");
+    f.type(hf::date_entry, "13/45/2027");
+    f.press(hf::ok_button);
+    ASSERT_TRUE(driver.has_window(hf::insert_title));
+    EXPECT_EQ(f.focused(), hf::date_entry);
+    EXPECT_EQ(f.text(hf::name_entry), "Typo");
+    EXPECT_TRUE(stored().empty());
+    f.type(hf::date_entry, "01/15/2027");
+    f.press(hf::ok_button);
+    EXPECT_FALSE(driver.has_window(hf::insert_title));
+    EXPECT_EQ(stored(), Names{entry("Typo", 1, 15, 2027)});
+    b.press(hb::close_button);
+}
+
 TEST_F(Holidays, CancelStoresNothing) {
     auto b = open_browse();
     b.press(hb::insert_button);
