@@ -415,6 +415,26 @@ TEST_F(Holidays, TheListingPrintsEveryDatedHolidayInDateOrderWhateverTheListShow
     EXPECT_FALSE(driver.has_window(hb::title));
 }
 
+TEST_F(Holidays, TheListingFitsTwentySixHolidaysAPageAndNumbersItsPages) {
+    const fmt::DaySerial first = fmt::date_from_mdy(1, 1, 2027);
+    for (int i = 0; i < 27; ++i)
+        add_holiday("Day " + std::to_string(i + 1), first + 26 - i);
+    driver.start([] { maintenance::printholidays(); });
+    driver.run();
+    tick_to_end();
+    ASSERT_TRUE(driver.has_window(cl::preview_title));
+    driver.window(cl::preview_title).press(cl::preview::close);
+    ASSERT_EQ(documents.size(), 1u);
+    const rp::Document& doc = documents[0];
+    ASSERT_EQ(doc.pages.size(), 2u);
+    rp::Document second = doc;
+    second.pages.erase(second.pages.begin());
+    EXPECT_EQ(detail_column(second, 50), Names{"Day 1"}) << "the latest date prints last";
+    EXPECT_EQ(detail_column(doc, 50).front(), "Day 27");
+    EXPECT_EQ(text_at(doc.pages[1], 6250, 9030), "Page    2");
+    EXPECT_EQ(text_at(doc.pages[1], 1000, 1020), maintenance::holiday_listing_title);
+}
+
 TEST_F(Holidays, TheListingOfAnEmptyFileSaysNoRecordsAndCancelStopsIt) {
     auto b = open_browse();
     b.press(hb::print_button);
