@@ -223,7 +223,8 @@ ui::WindowDesc form_description(data::Dates& s, data::People& p) {
                         .drop_(5)
                         .use_(Variable::text(s.reason)),
                     ui::prompt("Last Name:").at_(px, row(1) + 1, 50, 10),
-                    ui::drop_list({ui::column(" LASTNAME", 100, "@s25")})
+                    ui::drop_list({ui::column(" LASTNAME", 100, "@s25"),
+                                   ui::column("", 56, "@s14").hidden_()})
                         .at_(ex, row(1), 120, 11)
                         .drop_(5)
                         .use_(Variable::text(p.lastname)),
@@ -525,6 +526,7 @@ void Updateintdate1() {
 
     cl::DropList person(window, lastname_list, data::people_file());
     person.add_column("PEO:LASTNAME");
+    person.add_column("PEO:IDNUMBER");
     for (const auto& [from, to] :
          {std::pair{"PEO:LASTNAME", "DAT:LASTNAME"}, std::pair{"PEO:FIRSTNAME", "DAT:FIRSTNAME"},
           std::pair{"PEO:MIDDLEINITIAL", "DAT:MIDDLEINIT"},

@@ -680,6 +680,23 @@ TEST_F(History, WhatARefusedOkHeldCanBeRecalledAfterCancel) {
     EXPECT_EQ(f.text(hf::time_entry), "09:00AM");
 }
 
+TEST_F(History, TheFramesToolbarDoesNothingInTheForm) {
+    const std::int64_t at = add_slot({mon, nine, "Dr. Lind"});
+    add_slot({mon, ten, "Dr. Kay"});
+    open();
+    auto f = change(1);
+    EXPECT_EQ(f.rows(hf::lastname_list).at(0).at(0), "Adams");
+    f.type(hf::acctnum_entry, "TYPED");
+    for (int button : {cl::toolbar_button::down, cl::toolbar_button::insert}) {
+        ASSERT_TRUE(ui::post(f.handle(), ui::Event{ui::EventKind::accepted, button}));
+        driver.run();
+    }
+    ASSERT_TRUE(driver.has_window("")) << "no form toolbar target";
+    EXPECT_EQ(f.text(hf::acctnum_entry), "TYPED");
+    EXPECT_EQ(str(stored(at)->acctnum), "");
+    EXPECT_EQ(all_slots().size(), 2u);
+}
+
 TEST_F(History, RegisteredForTheGate) {
     shell::clear_procedures();
     booking::register_date_history();
