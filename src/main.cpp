@@ -5,6 +5,7 @@
 #include "booking/updateintdate.h"
 #include "maintenance/register.h"
 #include "reports/daily_schedules.h"
+#include "reports/listings.h"
 #include "shell/adminmenu.h"
 #include "shell/program.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     halvorin::booking::register_setup_procedures();
     halvorin::maintenance::register_procedures();
     halvorin::reports::register_daily_reports();
+    halvorin::reports::register_listings();
     halvorin::shell::register_admin_menu();
     return halvorin::shell::run_program(argc, argv);
 }
