@@ -255,6 +255,9 @@ TEST_F(PeopleImport, ADuplicateIdentityNumberImportsNothingAndSaysWhichLine) {
         EXPECT_EQ(driver.box()->caption, reports::import_error_caption);
         EXPECT_NE(driver.box()->text.find(c.line_and_id), std::string::npos) << driver.box()->text;
         EXPECT_NE(driver.box()->text.find("Nothing was imported"), std::string::npos);
+        // The status shows while the import works, up to its end.
+        EXPECT_EQ(driver.window(reports::import_window_title).text(status_entry),
+                  reports::import_status_text);
         driver.answer(ui::buttons::ok);
         EXPECT_FALSE(driver.has_window(reports::import_window_title));
         EXPECT_EQ(people(), std::vector<Person>{named("1", "Old", "Person")});

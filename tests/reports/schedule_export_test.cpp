@@ -437,6 +437,14 @@ TEST_F(ScheduleExport, CancelInTheExportWindowExportsNothing) {
     write_file("appts.csv", "\"old\"\r\n");
     driver.start([] { reports::WindowExportFile(); }, 25000);
     driver.run();
+    write_file("halvorin.hlp", "<html><body><h1><a name=\"Exporting Data\">Exporting Data</a>"
+                               "</h1></body></html>");
+    ui::set_help_file((folder.path() / "halvorin.hlp").string());
+    driver.window(reports::export_window_title).press(help_button);
+    EXPECT_FALSE(driver.box());
+    EXPECT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_topic(), "Exporting Data");
+    ui::set_help_file("halvorin.hlp");
     driver.window(reports::export_window_title).press(cancel_button);
     expect_all_closed();
     EXPECT_EQ(read_file("appts.csv"), "\"old\"\r\n");
