@@ -440,6 +440,17 @@ TEST_F(History, APersonNotInTheFileSelectsNobodyAndKeepsTheSlotsFields) {
     EXPECT_EQ(str(s.reason), "");
 }
 
+TEST_F(History, AnOpenSlotIsGivenNobodyEvenWithAPersonWithoutALastNameOnFile) {
+    const std::int64_t at = add_slot({wed, nine, "Dr. Lind", "", "Kept"});
+    open();
+    auto f = change(1);
+    EXPECT_EQ(f.selection(hf::lastname_list), 0);
+    EXPECT_EQ(f.text(hf::firstname_entry), "Kept");
+    f.press(hf::cancel_button);
+    EXPECT_FALSE(driver.box()) << "nothing was copied";
+    EXPECT_EQ(str(stored(at)->firstname), "Kept");
+}
+
 TEST_F(History, OfSeveralPeopleSharingTheNameTheSlotsOwnIsSelected) {
     const std::int64_t at = add_slot({wed, nine, "Dr. Lind", "Smith", "John"});
     open();
