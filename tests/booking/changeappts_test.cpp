@@ -13,11 +13,14 @@
 #include "platform/classlib/window_controller_context.h"
 #include "platform/format/clock.h"
 #include "platform/format/picture.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/testing/driver.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -322,6 +325,10 @@ void cancel_answering(ui::testing::Driver& d, ui::Buttons answer) {
     d.answer(answer);
 }
 
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FormOutcomes : public ChangeAppointments, public ::testing::WithParamInterface<FormCase> {};
 
 TEST_P(FormOutcomes, WriteTheSlotAsTheButtonsSay) {
@@ -558,6 +565,53 @@ TEST_F(ChangeAppointments, ToolbarNavigationReleasesAndOpensTheNextSlot) {
     driver.window(cf::title).press(cf::cancel_button);
     EXPECT_EQ(listed(),
               (std::vector<std::string>{"Early Dr. Adams 08:00AM", "Jones Dr. Baker 08:00AM"}));
+}
+
+TEST_F(ChangeAppointments, SaveAndAddNewSavesThenTheFormRefusesTheInsert) {
+    fill();
+    open_browse();
+    change_row(3);
+    driver.window(cf::title).type(cf::memo_box, "Second visit");
+    ASSERT_TRUE(ui::post(driver.window(cf::title).handle(),
+                         ui::Event{ui::EventKind::accepted, cl::toolbar_button::insert}));
+    driver.run();
+    EXPECT_EQ(std::string(clipped(stored(jones).memo)), "Second visit");
+    EXPECT_EQ(std::string(clipped(stored(jones).opid)), "Pat Changer");
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Invalid Request");
+    EXPECT_EQ(driver.box()->text, "This form cannot be used to insert a record");
+    driver.answer(ui::buttons::ok);
+    EXPECT_FALSE(driver.has_window(cf::title));
+    EXPECT_EQ(listed().size(), 3u);
+    std::size_t slots = 0;
+    dates_file().scan({}, [&](const void*, std::int64_t) {
+        ++slots;
+        return true;
+    });
+    EXPECT_EQ(slots, 5u) << "nothing was added";
+}
+
+TEST_F(ChangeAppointments, HelpButtonsShowTheirWindowsTopicsAndTheWindowsKeepTheirPlaces) {
+    {
+        std::ofstream help("halvorin.hlp");
+        help << "<html><body><h1><a name=\"Contents\">Contents</a></h1>"
+                "<h1><a name=\"changeappts\">Changing</a></h1>"
+                "<h1><a name=\"chgappt2\">The change form</a></h1></body></html>";
+    }
+    ui::set_help_file((std::filesystem::current_path() / "halvorin.hlp").string());
+    fill();
+    open_browse();
+    driver.window(bw::title).press(bw::help_button);
+    EXPECT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_topic(), "changeappts");
+    change_row(3);
+    driver.window(cf::title).press(cf::help_button);
+    EXPECT_EQ(driver.help_topic(), "chgappt2");
+    erase_then(driver, ew::cancel_button);
+    EXPECT_EQ(shell::AppSettings.get("erasedata", "Maximize"), "No");
+    driver.window(cf::title).press(cf::cancel_button);
+    EXPECT_EQ(shell::AppSettings.get("chgappt2", "Maximize"), "No");
+    driver.window(bw::title).press(bw::close_button);
 }
 
 struct RefusedCase {
