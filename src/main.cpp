@@ -6,6 +6,7 @@
 #include "maintenance/register.h"
 #include "reports/daily_schedules.h"
 #include "reports/listings.h"
+#include "reports/schedule_export.h"
 #include "shell/adminmenu.h"
 #include "shell/program.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     halvorin::maintenance::register_procedures();
     halvorin::reports::register_daily_reports();
     halvorin::reports::register_listings();
+    halvorin::reports::register_exchange_procedures();
     halvorin::shell::register_admin_menu();
     return halvorin::shell::run_program(argc, argv);
 }
