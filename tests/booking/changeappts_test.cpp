@@ -614,6 +614,44 @@ TEST_F(ChangeAppointments, HelpButtonsShowTheirWindowsTopicsAndTheWindowsKeepThe
     driver.window(bw::title).press(bw::close_button);
 }
 
+TEST_F(ChangeAppointments, SavedQueriesOfTheFamilyFilterByTheListsColumns) {
+    fill();
+    cl::ExampleQuery saved;
+    saved.set_up("changeappts", &shell::AppSettings);
+    saved.add_field("DAT:LASTNAME", "Last Name", "@s20");
+    saved.add_field("DAT:RESOURCENAME", "Resource", "@s30");
+    ASSERT_TRUE(saved.save({"Adams", {{"Resource", cl::QueryOperator::equal, "Dr. Adams"}}}));
+    open_browse();
+    auto b = driver.window(bw::title);
+    b.click(40, 80, true);
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    EXPECT_EQ(driver.box()->items,
+              (std::vector<std::string>{"&Change", "&Query", "Load Query Adams"}));
+    driver.choose(3);
+    driver.run();
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"Early Dr. Adams 08:00AM", "Unstamped Dr. Adams 10:00AM"}));
+    b.press(bw::close_button);
+}
+
+TEST_F(ChangeAppointments, CtrlApostropheRecallsTheLastSavedChange) {
+    fill();
+    open_browse();
+    change_row(3);
+    driver.window(cf::title).type(cf::memo_box, "Call back Friday");
+    driver.window(cf::title).press(cf::ok_button);
+    change_row(1);
+    auto f = driver.window(cf::title);
+    f.focus(cf::memo_box);
+    f.key(ui::keys::ctrl + ui::keys::apostrophe);
+    EXPECT_EQ(f.text(cf::memo_box), "Call back Friday");
+    f.focus(cf::reason_entry);
+    f.key(ui::keys::ctrl + ui::keys::apostrophe);
+    EXPECT_EQ(f.text(cf::reason_entry), "Checkup");
+    cancel_answering(driver, ui::buttons::no);
+    EXPECT_EQ(std::string(clipped(stored(early).memo)), "Bring the x-rays");
+}
+
 struct RefusedCase {
     const char* name;
     std::uint8_t request;
