@@ -2,6 +2,7 @@
 // program runs. The shell starts them by name, so it needs no header of the modules.
 #include "booking/browsedates.h"
 #include "booking/browsesetup.h"
+#include "booking/changeappts.h"
 #include "booking/datehistory.h"
 #include "booking/updateintdate.h"
 #include "maintenance/register.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     halvorin::booking::register_slot_browses();
     halvorin::booking::register_booking_form();
     halvorin::booking::register_setup_procedures();
+    halvorin::booking::register_changeappts();
     halvorin::booking::register_date_history();
     halvorin::maintenance::register_procedures();
     halvorin::reports::register_daily_reports();
