@@ -28,24 +28,6 @@ struct Member {
     int order;
 };
 
-// One build per pass is enough: the program only needs the keys to agree with the records
-// once the pass is through, and a build per record would take very long on a large file.
-class RebuildPass final : public cl::BatchProcess {
-public:
-    Level on_record() override {
-        const Level level = BatchProcess::on_record();
-        if (!built_) {
-            built_ = true;
-            // A duplicate leaves the keys as they were; nobody is told.
-            (void)file().build_keys();
-        }
-        return level;
-    }
-
-private:
-    bool built_ = false;
-};
-
 class RebuildKeys final : public cl::ReportController {
 public:
     RebuildKeys(ui::Window& window, const Member& member, std::uint8_t& percent)
@@ -67,6 +49,12 @@ public:
             window().set_text(cl::progress::lower, "0% Completed");
             window().set_text(cl::progress::upper, rebuild_keys::rebuilding);
             (void)member_.file().send("QUICKSCAN=on");
+            window().display();
+            // One build per pass, before its first read: a pass in key order then finds
+            // every record even where that key had lost some, and the keys agree with the
+            // records however the pass ends. A duplicate leaves the keys as they were;
+            // nobody is told.
+            (void)member_.file().build_keys();
         }
         return level;
     }
@@ -74,7 +62,7 @@ public:
 private:
     const Member& member_;
     views::View view_;
-    RebuildPass pass_;
+    cl::BatchProcess pass_;
     std::uint8_t& percent_;
 };
 

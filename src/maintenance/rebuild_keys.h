@@ -1,12 +1,12 @@
 #pragma once
 // The key-rebuild processes: each makes one pass over a data file's records in a small
-// progress window ("Processing Records", with "Cancel") and builds all the file's keys
-// once during it. The records are read, never changed; the window closes by itself.
+// progress window ("Processing Records", with "Cancel"), building all the file's keys once
+// as the pass starts. The records are read, never changed; the window closes by itself.
 //
 //     shell::start_procedure("builddate", 25000); // the administrative menu
 //
 // A failed build (a unique key meeting a duplicate) leaves the keys and records as they
-// were and shows nothing. An empty file shows "No Records" and gets no build.
+// were and shows nothing. An empty file shows "No Records".
 
 namespace halvorin::maintenance {
 
