@@ -341,7 +341,7 @@ TEST_P(Members, OkEmptiesOnlyItsOwnFileAtOnceAndSilently) {
         EXPECT_EQ(w.text(i + 1), c.lines[static_cast<std::size_t>(i)]) << "line " << i + 1;
     EXPECT_EQ(w.text(ok()), "OK");
     EXPECT_EQ(w.text(cancel()), "Cancel");
-    EXPECT_EQ(w.text(status()), std::string(20, ' ').substr(0, w.text(status()).size()));
+    EXPECT_EQ(w.text(status()).find_first_not_of(' '), std::string::npos) << w.text(status());
 
     w.press(ok());
     EXPECT_FALSE(driver.has_window(c.title));
