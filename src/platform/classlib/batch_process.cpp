@@ -29,7 +29,7 @@ public:
         std::sort(alphabet_.begin(), alphabet_.end());
         alphabet_.erase(std::unique(alphabet_.begin(), alphabet_.end()), alphabet_.end());
         if (alphabet_.empty()) {
-            alphabet_ = "0";
+            alphabet_.push_back('0'); // not assigned from a literal: g++ 12 -O3 warns falsely
         }
     }
 
