@@ -246,6 +246,14 @@ protected:
             ui::stop(use_.error());
             return;
         }
+        if (db::clip(data::BuiltInOperatorLogon()).empty()) {
+            // Without the setting no record counts as the built-in one, and emptying the
+            // file would leave nobody who can log on.
+            use_.give_back();
+            ui::message(delete_all::no_built_in_text, delete_all::no_built_in_caption,
+                        ui::Icon::exclamation);
+            return;
+        }
         db::File& file = data::operators_file();
         db::Status s = delete_other_operators(file);
         const db::Status flushed = file.flush();

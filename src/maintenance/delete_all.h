@@ -21,6 +21,11 @@ namespace delete_all {
 inline constexpr const char* please_wait = "Please Wait...";
 inline constexpr const char* ok_hint = "Begins Deletion Process";
 inline constexpr const char* cancel_hint = "Cancels Window";
+// cleanopid without the installation's built-in logon deletes nothing.
+inline constexpr const char* no_built_in_caption = "Operators Not Deleted";
+inline constexpr const char* no_built_in_text =
+    "The built-in operator's logon is not set in the installation settings.|No operator was "
+    "deleted, so that someone can still log on.";
 // Controls: the text lines from 1, then OK, Cancel and the status entry.
 inline constexpr int ok_button(int text_lines) {
     return text_lines + 1;

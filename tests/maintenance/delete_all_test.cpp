@@ -510,6 +510,21 @@ TEST_F(DeleteAll, TheLoggedOnOperatorIsDeletedButStaysLoggedOn) {
     EXPECT_EQ(shell::clipped(shell::OperatorRealName), "Someone");
 }
 
+TEST_F(DeleteAll, WithoutTheBuiltInLogonSettingNoOperatorIsDeleted) {
+    add_operator(built_in);
+    add_operator("clerk");
+    ::unsetenv("HALVORIN_BUILT_IN_OPERATOR_LOGON");
+    ::setenv("HALVORIN_INSTALLATION", "/nonexistent/halvorin-installation.ini", 1);
+    start(maintenance::cleanopid);
+    driver.window("Delete ALL Operator ID's").press(maintenance::delete_all::ok_button(7));
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, maintenance::delete_all::no_built_in_caption);
+    driver.answer(ui::buttons::ok);
+    EXPECT_FALSE(driver.has_window("Delete ALL Operator ID's"));
+    EXPECT_EQ(operators(), (Names{built_in, "clerk"}));
+    ::unsetenv("HALVORIN_INSTALLATION");
+}
+
 // The operators file enciphered with another password does not open at set-up: with a
 // reporter that does not end the program, OK shows the open's error and deletes nothing.
 class UnreadableOperators : public DeleteAll {
