@@ -1,0 +1,335 @@
+#include "reports/usersel.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "maintenance/query_browse.h"
+#include "platform/classlib/batch_process.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/preview_window.h"
+#include "platform/classlib/report_controller.h"
+#include "platform/classlib/seekers.h"
+#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/format/clock.h"
+#include "platform/format/picture.h"
+#include "platform/report/engine.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "reports/listings.h"
+#include "shell/globals.h"
+#include "shell/procedures.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvorin::reports {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace fmt = platform::format;
+namespace rp = platform::report;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+SelectedObserver& document_observer() {
+    static SelectedObserver observer;
+    return observer;
+}
+
+constexpr int page_width = 6000;
+constexpr int band_height = 1365;
+constexpr std::string_view program_name = "Halvorin Appointment Book";
+
+rp::Item heading(int x, int y, std::string text) {
+    return rp::text({x, y}, std::move(text));
+}
+
+rp::Item down(int x, int y, int length) {
+    return rp::line(x, y, 0, length);
+}
+
+// Today in the machine's short date.
+std::string short_date_today() {
+    auto picture = fmt::Picture::parse("@D17");
+    return picture ? picture.value().format(fmt::today()) : std::string();
+}
+
+} // namespace
+
+rp::Layout prtselday_layout() {
+    rp::Layout l;
+    l.default_font = rp::Font{"Arial", 10, false};
+    l.body = {1000, 2620, page_width, 6375};
+    l.header = rp::PageArea{
+        {1000, 1000, page_width, 1365},
+        {
+            rp::text({0, 20, page_width, 220}, "Selected Appointment Data")
+                .bold()
+                .aligned(rp::Align::Center),
+            rp::text({4771, 31}, std::string(date_stamp_text)),
+            rp::box({10, 10, page_width, 1360}),
+            down(1500, 260, 1360),
+            down(3000, 219, 1396),
+            down(4500, 260, 1360),
+            heading(52, 375, "Resource Name"),
+            heading(52, 563, "Date"),
+            heading(52, 750, "Time"),
+            heading(52, 927, "Day of Week"),
+            heading(1583, 375, "Last Name"),
+            heading(1594, 583, "First Name"),
+            heading(1604, 802, "Reason"),
+            heading(3135, 396, "Daytime Phone"),
+            heading(3135, 615, "Evening Phone"),
+            heading(3125, 833, "Account Number"),
+            heading(4625, 344, "Last Appt Date"),
+            heading(4625, 552, "Resource Used"),
+        },
+    };
+    l.details = {rp::Band{band_height,
+                          {
+                              rp::field("DAT:RESOURCENAME", "@s30", {42, 52, 1427, 208}),
+                              rp::field("DAT:DATE", "@D02", {42, 406}),
+                              rp::field("DAT:TIME", "@t03", {42, 760}),
+                              rp::field("DAT:DAY", "@s3", {42, 1115, 333, 208}),
+                              rp::field("DAT:LASTNAME", "@s25", {1573, 42, 1333, 208}),
+                              rp::field("DAT:FIRSTNAME", "@s20", {1573, 396, 1344, 208}),
+                              rp::field("DAT:REASON", "@s30", {1573, 760, 1344, 208}),
+                              rp::field("DAT:DAYPHONE", "@P(###)###-####P", {3115, 42}),
+                              rp::field("DAT:EVEPHONE", "@P(###)###-####P", {3104, 385}),
+                              rp::field("DAT:ACCTNUM", "@s14", {3094, 740}),
+                              rp::field("DAT:LASTDATE", "@d2", {4646, 31}),
+                              rp::field("DAT:RESOURCEUSED", "@s30", {4594, 302, 1313, 208}),
+                              down(1500, 0, 1360),
+                              down(3000, 0, 1360),
+                              down(4500, 0, 1360),
+                              rp::line(50, 1360, 5900, 0),
+                          },
+                          0}};
+    l.footer = rp::PageArea{
+        {1000, 9000, page_width, 219},
+        {
+            rp::page_number("@pPage <<<#p", {5250, 30, 700, 135}).sized(8),
+            rp::text({52, 10, 2781, 208}, std::string(program_name)).sized(8),
+        },
+    };
+    return l;
+}
+
+namespace {
+
+// --- prtselday -----------------------------------------------------------------------------
+
+class SelectedReport;
+
+class SelectedPass final : public cl::BatchProcess {
+public:
+    SelectedReport* report = nullptr;
+    Level on_record() override;
+};
+
+class SelectedReport final : public cl::ReportController {
+public:
+    SelectedReport(ui::Window& window, std::string filter)
+        : ReportController(window, std::string(prtselday_name))
+        , filter_(std::move(filter))
+        , view_(data::dates_file(), views::Order{data::DAT_RESOURCES, {}})
+        , engine_(prtselday_layout()) {
+        pass_.report = this;
+    }
+
+    Level setup() override {
+        view_.bind(&shell::global_names());
+        add_close_button(cl::progress::cancel, cl::responses::cancelled);
+        use_file(*data::DatesRelations);
+        pass_.set_up(view_, *data::DatesRelations);
+        pass_.set_step(scale_);
+        set_process(pass_, cl::progress::bar, cl::progress::lower);
+        set_report(engine_, &preview_);
+        preview_.set_settings(cl::frame_context().settings);
+        preview_.allow_zoom();
+        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
+            if (!observed_ && document_observer()) {
+                observed_ = true;
+                document_observer()(preview_.document());
+            }
+        });
+
+        Level level = ReportController::setup();
+        if (window().is_open()) {
+            window().set_text(cl::progress::upper, "");
+            data::dates_file().send("QUICKSCAN=on");
+        }
+        return level;
+    }
+
+    // The process's filter before the standard step opens the pass.
+    void after_open() override {
+        pass_.set_filter(filter_);
+        ReportController::after_open();
+    }
+
+    Level read_next() override {
+        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
+            // Never every slot: say why and print nothing.
+            const std::string reason = pass_.filter_status().error_text;
+            pass_.finish();
+            ui::message(listing_filter_error_text(reason), listing_filter_caption,
+                        ui::Icon::exclamation);
+            close_with(cl::responses::cancelled);
+            return Level::notice;
+        }
+        return ReportController::read_next();
+    }
+
+    Level open_output() override {
+        Level level = ReportController::open_output();
+        if (level == Level::benign) {
+            replace_text(date_stamp_text, short_date_today());
+        }
+        return level;
+    }
+
+private:
+    std::string filter_;
+    SelectedPass pass_;
+    views::View view_;
+    cl::TextThumbScale scale_{"DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits};
+    rp::Engine engine_;
+    cl::PreviewWindow preview_;
+    bool observed_ = false;
+};
+
+Level SelectedPass::on_record() {
+    Level level = BatchProcess::on_record();
+    report->print();
+    return level;
+}
+
+// --- usersel -------------------------------------------------------------------------------
+
+ui::WindowDesc usersel_description() {
+    ui::WindowDesc d;
+    d.title = std::string(usersel_window::title);
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 355, 169};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "usersel";
+    d.resizable = true;
+    d.min_width = 355;
+    d.min_height = 169;
+    auto left = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
+    };
+    auto right = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture))
+            .align_(ui::Align::centre, ui::Align::right)
+            .indent_(2, 2);
+    };
+    d.controls = {
+        ui::button("First Select Data").at_(8, 4, 80, 14),
+        ui::button("Then Print Report")
+            .at_(94, 2, 80, 17)
+            .icon_("PRINT.ICO")
+            .hint_("Left click to print completed query"),
+        ui::sheet({ui::tab("Date Order",
+                           {ui::list({left("Resource Name", 80, "@s30"), right("Date", 53, "@D02"),
+                                      right("Time", 39, "@t03"), left("Day", 19, "@s3"),
+                                      left("LASTNAME", 80, "@s25"), left("FIRSTNAME", 80, "@s20"),
+                                      left("Acct Num", 60, "@s14"),
+                                      left("KEYWORDDESCRIPTION", 80, "@s30"),
+                                      right("IDNUMBER", 64, "@n-14"),
+                                      // Carried for the row, not shown.
+                                      ui::column("", 0, "@s20").hidden_()})
+                                .at_(8, 38, 339, 110)
+                                .hint_("Browsing Records")})})
+            .at_(4, 22, 347, 130),
+        ui::button("Close").at_(256, 153, 45, 14),
+        ui::button("Help").at_(305, 153, 45, 14),
+    };
+    return d;
+}
+
+// The query browse; the query button has the focus when the window opens.
+class UserSelectedBrowse final : public maintenance::QueryBrowse {
+public:
+    using QueryBrowse::QueryBrowse;
+
+    Level on_window_event(const ui::Event& event) override {
+        if (event.kind == ui::EventKind::open_window) {
+            first_field = usersel_window::query_button;
+        }
+        return QueryBrowse::on_window_event(event);
+    }
+};
+
+} // namespace
+
+void run_prtselday(const std::string& filter) {
+    ui::Window window(cl::progress_window());
+    SelectedReport report(window, filter);
+    report.run();
+}
+
+void prtselday() {
+    run_prtselday(shell::QueryFilterText);
+}
+
+void usersel() {
+    using namespace usersel_window;
+    const ui::WindowDesc description = usersel_description();
+    ui::Window window(description);
+    platform::db::File& file = data::dates_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    for (const char* field :
+         {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME", "DAT:FIRSTNAME",
+          "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM", "DAT:SETUPRECNUMBER"}) {
+        browser.add_column(field);
+    }
+    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.query = query_button;
+    buttons.print = print_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+
+    cl::ExampleQuery query;
+    query.set_up("usersel", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    query.set_errors(cl::frame_context().errors);
+    query.add_field("UPPER(Dat:ResourceName)", "Resource Name");
+    query.add_field("UPPER(Dat:Date)", "Date", "@D02");
+    query.add_field("UPPER(Dat:Time)", "Appointment Time");
+    query.add_field("UPPER(Dat:Day)", "Day of Week (3 letters)");
+    query.add_field("UPPER(Dat:LastName)", "Last Name");
+    query.add_field("UPPER(Dat:FirstName)", "First Name");
+    query.add_field("UPPER(Dat:Reason)", "Reason");
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    UserSelectedBrowse browse(window, "usersel", std::string(prtselday_name), *data::DatesRelations,
+                              companion, resizer, print_button, close_button);
+    browse.run();
+}
+
+void register_usersel() {
+    shell::register_procedure("usersel", usersel);
+    maintenance::set_listing(prtselday_name,
+                             [](const std::string& filter) { run_prtselday(filter); });
+}
+
+void set_usersel_document_observer(SelectedObserver observer) {
+    document_observer() = std::move(observer);
+}
+
+} // namespace halvorin::reports
