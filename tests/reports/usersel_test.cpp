@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -268,7 +269,11 @@ TEST_F(UserSelected, NoQueryNoPrintThenAnOBrienQueryPrintsExactlyTheListedSlots)
 
     // Tabbing onto the button hands the filter over; the later press prints with it.
     b.focus(print_button);
-    EXPECT_NE(trimmed(shell::QueryFilterText), "");
+    std::string handed = shell::QueryFilterText;
+    std::transform(handed.begin(), handed.end(), handed.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(handed.find("DAT:LASTNAME"), std::string::npos) << shell::QueryFilterText;
+    EXPECT_NE(handed.find("O''BRIEN"), std::string::npos) << shell::QueryFilterText;
     b.press(print_button);
     auto doc = finish_report();
     ASSERT_TRUE(doc);
