@@ -1,0 +1,560 @@
+#include "booking/masterdate.h"
+
+#include "booking/updateintdate.h"
+#include "data/files.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/classlib/drop_list.h"
+#include "platform/classlib/drop_list_companion.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/toolbar_router.h"
+#include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "shell/procedures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvorin::booking {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace db = platform::db;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+// --- the browse -------------------------------------------------------------------------
+
+ui::WindowDesc browse_description() {
+    ui::WindowDesc d;
+    d.title = master_window::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 404, 186};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = master_window::procedure;
+    d.resizable = true;
+    d.min_width = 404;
+    d.min_height = 186;
+    using ui::Align;
+    auto left = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
+    };
+    auto centred = [](std::string header, int width, std::string picture, Align data) {
+        return ui::column(std::move(header), width, std::move(picture))
+            .align_(Align::centre, data)
+            .indent_(0, 2);
+    };
+    d.controls = {
+        ui::list({left("Resource Name", 80, "@s30"), centred("Date", 49, "@D02", Align::right),
+                  centred("Time", 37, "@t03", Align::right), centred("Day", 19, "@s3", Align::left),
+                  left("LASTNAME", 80, "@s25"), left("FIRSTNAME", 80, "@s20"),
+                  left("Acct Num", 60, "@s14"), left("KEYWORDDESCRIPTION", 80, "@s30"),
+                  centred("IDNUMBER", 64, "@n-14", Align::right)})
+            .icons_()
+            .at_(8, 20, 388, 118),
+        ui::button("&Insert").at_(258, 142, 42, 14),
+        ui::button("&Change").at_(304, 142, 42, 14),
+        ui::button("&Delete").at_(350, 142, 42, 14),
+        ui::sheet({ui::tab("All Dates", {})}).at_(4, 4, 396, 156),
+        ui::button("Close").at_(304, 166, 42, 14),
+        ui::button("Help").at_(350, 166, 42, 14),
+    };
+    return d;
+}
+
+// Booked slots show the mark, open ones the open folder.
+class MasterList : public cl::ListBrowser {
+public:
+    using ListBrowser::ListBrowser;
+
+protected:
+    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
+        ListBrowser::fill_row(row, out);
+        const auto* slot = static_cast<const data::Dates*>(row.data());
+        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
+    }
+};
+
+class MasterBrowse : public cl::WindowController {
+public:
+    MasterBrowse(ui::Window& window, MasterList& list, cl::ListBrowserCompanion& companion,
+                 cl::WindowResizer& resizer)
+        : WindowController(window, master_window::procedure)
+        , list_(list)
+        , companion_(companion)
+        , resizer_(resizer) {}
+
+    Level setup() override {
+        first_field = master_window::list;
+        add_close_button(master_window::close_button, cl::responses::cancelled);
+        add_update_file(*data::DatesAccess);
+        // The slots file's relation registers the setups file for use.
+        use_file(*data::DatesRelations);
+        add_companion(companion_);
+        add_companion(resizer_);
+        return WindowController::setup();
+    }
+
+    void after_open() override { data::SetupsAccess->use_file(); }
+
+    // Every update goes to the complete-access form, whatever form number is asked for; a
+    // row that is no longer as listed never reaches it.
+    std::uint8_t call_form(int, std::uint8_t form_request) override {
+        if ((form_request == cl::requests::change || form_request == cl::requests::erase) &&
+            refused_as_stale()) {
+            return cl::responses::cancelled;
+        }
+        return WindowController::call_form(1, form_request);
+    }
+
+    Level dispatch_event(const ui::Event& event) override {
+        if (event.kind == ui::EventKind::selected) {
+            list_focused_ = event.control == master_window::list;
+        }
+        // Caught before the list re-reads a vanished row and reloads without a word.
+        if (asks_for_update(event) && refused_as_stale()) {
+            window().select(master_window::list);
+            return Level::notice;
+        }
+        return WindowController::dispatch_event(event);
+    }
+
+private:
+    // The events with which the list hands its highlighted row to the form.
+    bool asks_for_update(const ui::Event& e) const {
+        namespace k = ui::keys;
+        namespace tb = cl::toolbar_button;
+        using namespace master_window;
+        switch (e.kind) {
+        case ui::EventKind::accepted:
+            return e.control == change_button || e.control == delete_button ||
+                   e.control == tb::change || e.control == tb::erase;
+        case ui::EventKind::double_click:
+            return e.control == list;
+        case ui::EventKind::alert_key:
+            return list_focused_ && (e.key == k::ctrl + k::enter || e.key == k::del);
+        default:
+            return false;
+        }
+    }
+
+    // The highlighted row against the slot as the file holds it now; when they differ the
+    // operator is told and the list shows the file again.
+    bool refused_as_stale() {
+        const views::Row* row = list_.current();
+        if (row == nullptr) {
+            return false;
+        }
+        const char* refusal = nullptr;
+        std::optional<views::Row> now = list_.view().reread(*row);
+        if (!now) {
+            refusal = master_window::stale_deleted;
+        } else if (!data::dates_layout().same_record(row->data(), now->data())) {
+            refusal = master_window::stale_changed;
+        } else {
+            return false;
+        }
+        ui::message(refusal, master_window::stale_caption, ui::Icon::exclamation);
+        list_.reload();
+        return true;
+    }
+
+    MasterList& list_;
+    cl::ListBrowserCompanion& companion_;
+    cl::WindowResizer& resizer_;
+    bool list_focused_ = false;
+};
+
+// --- the form ---------------------------------------------------------------------------
+
+ui::WindowDesc form_description(data::Dates& s, data::People& p) {
+    using ui::Align;
+    using ui::Variable;
+    ui::WindowDesc d;
+    d.title = master_form::title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 376, 222};
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = master_form::procedure;
+    d.resizable = true;
+    d.min_width = 376;
+    d.min_height = 222;
+    constexpr int px = 10, ex = 62, rpx = 190, rex = 240;
+    auto row = [](int n) { return 22 + 13 * n; };
+    d.controls = {
+        ui::sheet(
+            {ui::tab(
+                "General",
+                {
+                    ui::prompt("&Date:").at_(rpx, row(0) + 1, 48, 10),
+                    ui::entry("@d2")
+                        .at_(rex, row(0), 50, 11)
+                        .align_(Align::right)
+                        .use_(Variable::text(s.date)),
+                    ui::entry("@s3").at_(rex + 54, row(0), 22, 11).use_(Variable::text(s.day)),
+                    ui::prompt("&Time:").at_(rpx, row(1) + 1, 48, 10),
+                    ui::entry("@t03")
+                        .at_(rex, row(1), 40, 11)
+                        .align_(Align::right)
+                        .use_(Variable::number(s.time)),
+                    ui::prompt("For:").at_(rex + 46, row(1) + 1, 16, 10),
+                    ui::entry("@T1")
+                        .at_(rex + 62, row(1), 30, 11)
+                        .use_(Variable::number(s.duration)),
+                    ui::prompt("&Resource:").at_(rpx, row(2) + 1, 48, 10),
+                    ui::entry("@s30")
+                        .at_(rex, row(2), 124, 11)
+                        .use_(Variable::text(s.resourcename)),
+                    ui::prompt("Reason:").at_(px, row(0) + 1, 50, 10),
+                    ui::drop_list({ui::column(" Reason", 120, "@s30")})
+                        .at_(ex, row(0), 120, 11)
+                        .drop_(5)
+                        .use_(Variable::text(s.reason)),
+                    ui::prompt("Last Name:").at_(px, row(1) + 1, 50, 10),
+                    ui::drop_list({ui::column(" LASTNAME", 100, "@s25"),
+                                   ui::column("", 56, "@s14").hidden_()})
+                        .at_(ex, row(1), 120, 11)
+                        .drop_(8)
+                        .use_(Variable::text(p.lastname)),
+                    ui::prompt(" &First Name:").at_(px, row(2) + 1, 50, 10),
+                    ui::entry("@s37")
+                        .at_(ex, row(2), 120, 11)
+                        .capitalise_()
+                        .use_(Variable::text(s.firstname)),
+                    ui::prompt(" Middle Init:").at_(px, row(3) + 1, 50, 10),
+                    ui::entry("@s1")
+                        .at_(ex, row(3), 14, 11)
+                        .upper_()
+                        .use_(Variable::text(s.middleinit)),
+                    ui::prompt("Salutation:").at_(px, row(4) + 1, 50, 10),
+                    ui::entry("@s20").at_(ex, row(4), 80, 11).use_(Variable::text(p.salutation)),
+                    ui::prompt("Address1:").at_(px, row(5) + 1, 50, 10),
+                    ui::entry("@s35").at_(ex, row(5), 120, 11).use_(Variable::text(p.address1)),
+                    ui::prompt("Address2:").at_(px, row(6) + 1, 50, 10),
+                    ui::entry("@s35").at_(ex, row(6), 120, 11).use_(Variable::text(p.address2)),
+                    ui::prompt("City:").at_(px, row(7) + 1, 50, 10),
+                    ui::entry("@s25").at_(ex, row(7), 100, 11).use_(Variable::text(p.city)),
+                    ui::prompt("State:").at_(px, row(8) + 1, 50, 10),
+                    ui::entry("@s2").at_(ex, row(8), 16, 11).use_(Variable::text(p.state)),
+                    ui::prompt("Zipcode:").at_(px, row(9) + 1, 50, 10),
+                    ui::entry("@s10").at_(ex, row(9), 50, 11).use_(Variable::text(p.zipcode)),
+                    ui::prompt("Day Phone:").at_(px, row(10) + 1, 50, 10),
+                    ui::entry("@P(###)###-####P")
+                        .at_(ex, row(10), 64, 11)
+                        .use_(Variable::text(p.dayphone)),
+                    ui::prompt("Eve Phone:").at_(px, row(11) + 1, 50, 10),
+                    ui::entry("@P(###)###-####P")
+                        .at_(ex, row(11), 64, 11)
+                        .use_(Variable::text(p.evephone)),
+                    ui::prompt("Last Appt:").at_(rpx, row(3) + 1, 48, 10),
+                    ui::entry("@d2")
+                        .at_(rex, row(3), 50, 11)
+                        .align_(Align::right)
+                        .read_only_()
+                        .use_(Variable::number(s.lastdate)),
+                    ui::prompt("&Acct Num:").at_(rpx, row(4) + 1, 48, 10),
+                    ui::entry("@s14")
+                        .at_(rex, row(4), 64, 11)
+                        .upper_()
+                        .use_(Variable::text(s.acctnum)),
+                    ui::prompt("&SS#:").at_(rpx, row(5) + 1, 48, 10),
+                    ui::entry("@p###-##-####p")
+                        .at_(rex, row(5), 56, 11)
+                        .align_(Align::right)
+                        .use_(Variable::text(s.ssnum)),
+                    ui::prompt("Resource").at_(rpx, row(6) + 1, 48, 10),
+                    ui::entry("@s30")
+                        .at_(rex, row(6), 124, 11)
+                        .read_only_()
+                        .capitalise_()
+                        .overwrite_()
+                        .use_(Variable::text(s.resourceused)),
+                    ui::prompt("Memo:").at_(rpx, row(7) + 1, 48, 10),
+                    ui::text_box().at_(rex, row(7), 124, 50).use_(Variable::text(s.memo)),
+                })})
+            .at_(4, 4, 368, 190),
+        ui::button("OK").at_(228, 202, 44, 14).default_(),
+        ui::button("Cancel").at_(276, 202, 44, 14),
+        ui::button("Help").at_(324, 202, 44, 14),
+    };
+    return d;
+}
+
+// A drop list of the form: filled when the window opens, then its initial row shown. It
+// stays out of the completion pass, so the slot keeps what the form shows even when the
+// people or reasons file changed meanwhile.
+class FormList : public cl::DropListCompanion {
+public:
+    FormList(cl::DropList& list, std::function<void()> first_load)
+        : DropListCompanion(list)
+        , first_load_(std::move(first_load)) {}
+
+    void after_open(cl::WindowController& controller) override {
+        DropListCompanion::after_open(controller);
+        first_load_();
+    }
+    Level take_event(cl::WindowController& controller, const ui::Event& event) override {
+        if (controller.in_completion_pass()) {
+            return Level::benign;
+        }
+        return DropListCompanion::take_event(controller, event);
+    }
+
+private:
+    std::function<void()> first_load_;
+};
+
+// The row of the slot's own person: same last name (letter case aside), the identity number
+// deciding among people who share it, else the first in file order. A blank name: nobody.
+int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
+    const std::string_view last = data::clipped(slot.lastname);
+    if (last.empty()) {
+        return -1;
+    }
+    int first = -1;
+    const auto& rows = list.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto* p = static_cast<const data::People*>(rows[i].data());
+        if (!db::equal_nocase(data::clipped(p->lastname), last)) {
+            continue;
+        }
+        if (!data::is_blank(slot.idnum) &&
+            db::equal_nocase(data::clipped(p->idnumber), data::clipped(slot.idnum))) {
+            return static_cast<int>(i);
+        }
+        if (first < 0) {
+            first = static_cast<int>(i);
+        }
+    }
+    return first;
+}
+
+// The slot record Ctrl+' recalls from: one for the whole run and every thread, cleared
+// when the form first opens, taken at each completion before the write, so that a write
+// the file refuses still leaves what was typed to recall.
+struct FieldHistory {
+    std::mutex lock;
+    std::vector<char> record;
+};
+
+FieldHistory& field_history() {
+    static FieldHistory h;
+    return h;
+}
+
+class MasterForm : public cl::WindowController {
+public:
+    MasterForm(ui::Window& window, cl::WindowResizer& resizer, FormList& person, FormList& reason)
+        : WindowController(window, master_form::procedure)
+        , resizer_(resizer)
+        , person_(person)
+        , reason_(reason) {}
+
+    Level setup() override {
+        using namespace master_form;
+        first_field = date_entry;
+        add_update_file(*data::DatesAccess);
+        history_key = ui::keys::ctrl + ui::keys::apostrophe;
+        add_history_fields(std::vector<int>(std::begin(recalled), std::end(recalled)));
+        add_close_button(cancel_button, cl::responses::cancelled);
+        use_file(*data::DatesRelations);
+        use_file(*data::PeopleRelations);
+        use_file(*data::ReasonsRelations);
+        set_primary(*data::DatesRelations, ok_button);
+        {
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            if (h.record.empty()) {
+                h.record.resize(data::dates_layout().record_size());
+                data::dates_layout().clear(h.record.data());
+            }
+        }
+        add_companion(resizer_);
+        add_companion(person_);
+        add_companion(reason_);
+        return WindowController::setup();
+    }
+
+    Level run_events() override {
+        window().set_title(request == cl::requests::insert ? master_form::insert_title : "");
+        return WindowController::run_events();
+    }
+
+    Level on_accepted(int control) override {
+        Level l = WindowController::on_accepted(control);
+        if (control == master_form::help_button) {
+            ui::show_help(window().help_topic());
+            return Level::notice;
+        }
+        if (control == master_form::ok_button && !in_completion_pass() && !completed()) {
+            // Before the pass accepts the controls.
+            stampbooking();
+            refresh();
+        }
+        return l;
+    }
+
+    Level on_completed() override {
+        if (request == cl::requests::insert || request == cl::requests::change) {
+            // The toolbar's navigation buttons complete without OK: they book all the same.
+            // A second stamp keeps the parked link.
+            stampbooking();
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            const auto* p = static_cast<const char*>(data::dates_file().record());
+            std::copy(p, p + h.record.size(), h.record.begin());
+        }
+        return WindowController::on_completed();
+    }
+
+    Level recall_field(int control) override {
+        if (std::find(std::begin(recalled), std::end(recalled), control) == std::end(recalled)) {
+            return Level::benign;
+        }
+        // The control shows the kept value, then reads it into the live buffer, so that its
+        // own binding and picture decide what is copied.
+        db::File& f = data::dates_file();
+        auto* live = static_cast<char*>(f.record());
+        std::vector<char> now(live, live + f.layout().record_size());
+        {
+            FieldHistory& h = field_history();
+            std::lock_guard<std::mutex> guard(h.lock);
+            std::copy(h.record.begin(), h.record.end(), live);
+        }
+        window().display(control);
+        std::copy(now.begin(), now.end(), live);
+        window().update(control);
+        window().display(control);
+        return Level::notice;
+    }
+
+private:
+    static constexpr int recalled[] = {
+        master_form::firstname_entry, master_form::middleinit_entry,
+        master_form::lastdate_entry,  master_form::acctnum_entry,
+        master_form::ssnum_entry,     master_form::resourceused_entry,
+        master_form::date_entry,      master_form::day_entry,
+        master_form::reason_list,     master_form::time_entry,
+        master_form::duration_entry,  master_form::resource_entry};
+
+    cl::WindowResizer& resizer_;
+    FormList& person_;
+    FormList& reason_;
+};
+
+} // namespace
+
+void masterdate() {
+    using namespace master_window;
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    db::File& file = data::dates_file();
+    views::View view(file, views::Order{data::DAT_OPENDATES, {}});
+    MasterList browser(window, list, file, view);
+    for (const char* field : {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME",
+                              "DAT:FIRSTNAME", "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM"}) {
+        browser.add_column(field);
+    }
+    browser.set_icons({"~mark.ico", "~openfold.ico"});
+    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.insert = insert_button;
+    buttons.change = change_button;
+    buttons.erase = delete_button;
+    buttons.help = help_button;
+    browser.set_buttons(buttons);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    MasterBrowse browse(window, browser, companion, resizer);
+    browse.add_form(1, UpdateintdateM);
+    browse.run();
+}
+
+void UpdateintdateM() {
+    using namespace master_form;
+    data::Dates& slot = data::dates_record();
+    const ui::WindowDesc description = form_description(slot, data::people_record());
+    ui::Window window(description);
+    cl::WindowResizer resizer(description);
+
+    cl::DropList person(window, lastname_list, data::people_file());
+    person.add_column("PEO:LASTNAME");
+    person.add_column("PEO:IDNUMBER");
+    constexpr std::pair<const char*, const char*> into_slot[] = {
+        {"PEO:LASTNAME", "DAT:LASTNAME"},         {"PEO:FIRSTNAME", "DAT:FIRSTNAME"},
+        {"PEO:MIDDLEINITIAL", "DAT:MIDDLEINIT"},  {"PEO:DAYPHONE", "DAT:DAYPHONE"},
+        {"PEO:EVEPHONE", "DAT:EVEPHONE"},         {"PEO:DATELASTAPPOINTMENT", "DAT:LASTDATE"},
+        {"PEO:RESOURCEUSED", "DAT:RESOURCEUSED"},
+    };
+    constexpr std::pair<const char*, const char*> into_slot_after_holds[] = {
+        {"PEO:ADDRESS1", "DAT:ADDRESS1"},
+        {"PEO:ADDRESS2", "DAT:ADDRESS2"},
+        {"PEO:CITY", "DAT:CITY"},
+        {"PEO:STATE", "DAT:STATE"},
+        {"PEO:ZIPCODE", "DAT:ZIPCODE"},
+        {"PEO:IDNUMBER", "DAT:IDNUM"},
+        {"PEO:SALUTATION", "DAT:SALUTATION"},
+        {"PEO:SSNUM", "DAT:SSNUM"},
+        {"PEO:NOTES", "DAT:MEMO"},
+    };
+    for (const auto& [from, to] : into_slot) {
+        person.add_pair(from, data::dates_file(), to);
+    }
+    person.add_pair("PEO:DATELASTAPPOINTMENT", data::people_file(), "PEO:HOLDDLA");
+    person.add_pair("PEO:RESOURCEUSED", data::people_file(), "PEO:HOLDRES");
+    for (const auto& [from, to] : into_slot_after_holds) {
+        person.add_pair(from, data::dates_file(), to);
+    }
+    FormList person_companion(person, [&] {
+        // Opening shows the slot's own person without copying anyone over the slot's data:
+        // only a row the operator chooses is copied.
+        const int row = row_of_slot_person(person, slot);
+        if (row < 0 || !data::people_file().get_at(person.rows()[row].position)) {
+            // Nobody's address is shown on a slot whose person is not in the file.
+            data::people_file().clear_record();
+        }
+        window.display();
+        window.set_selection(lastname_list, row + 1);
+    });
+
+    cl::DropList reason(window, reason_list, data::reasons_file());
+    reason.add_column("KEY:REASON");
+    reason.add_pair("KEY:REASON", data::dates_file(), "DAT:REASON");
+    reason.set_initial("KEY:REASON", data::dates_file(), "DAT:REASON");
+    FormList reason_companion(reason, [&] {
+        // Shown, not copied: the slot keeps its own reason text until a row is chosen.
+        window.display(reason_list);
+        window.set_selection(reason_list, reason.chosen() + 1);
+    });
+
+    MasterForm form(window, resizer, person_companion, reason_companion);
+    cl::FormToolbarTarget toolbar(form, help_button, true);
+    form.toolbar().add_target(toolbar);
+    form.run();
+}
+
+void register_masterdate() {
+    shell::register_procedure(master_window::procedure, masterdate);
+}
+
+} // namespace halvorin::booking
