@@ -15,6 +15,7 @@
 #include "platform/format/picture.h"
 #include "platform/format/time.h"
 #include "platform/report/render.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/testing/driver.h"
 #include "reports/listings.h"
 #include "reports/usersel.h"
@@ -268,7 +269,10 @@ TEST_F(UserSelected, NoQueryNoPrintThenAnOBrienQueryPrintsExactlyTheListedSlots)
     driver.screenshot("usersel-after-query");
 
     // Tabbing onto the button hands the filter over; the later press prints with it.
-    b.focus(print_button);
+    b.focus(query_button);
+    EXPECT_EQ(shell::QueryFilterText, "");
+    b.key(ui::keys::tab);
+    ASSERT_EQ(b.focused(), print_button);
     std::string handed = shell::QueryFilterText;
     std::transform(handed.begin(), handed.end(), handed.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
