@@ -1,0 +1,323 @@
+#include "reports/postcards.h"
+
+#include "data/files.h"
+#include "data/text.h"
+#include "maintenance/query_browse.h"
+#include "platform/classlib/batch_process.h"
+#include "platform/classlib/example_query.h"
+#include "platform/classlib/list_browser.h"
+#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/preview_window.h"
+#include "platform/classlib/report_controller.h"
+#include "platform/classlib/seekers.h"
+#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/window_resizer.h"
+#include "platform/report/engine.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
+#include "reports/listings.h"
+#include "shell/globals.h"
+#include "shell/procedures.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvorin::reports {
+
+namespace {
+
+namespace cl = platform::classlib;
+namespace rp = platform::report;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+constexpr std::string_view booked_filter = "dat:lastname >'' ";
+
+PostcardsObserver& document_observer() {
+    static PostcardsObserver observer;
+    return observer;
+}
+
+// Cut or blank-padded to `width`.
+std::string fitted(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+template <std::size_t N>
+std::string whole(const char (&field)[N]) {
+    return std::string(field, N);
+}
+
+bool blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+} // namespace
+
+void build_card(const data::Dates& slot, CardLines& card) {
+    card.name_line = fitted(std::string(data::clipped(slot.salutation)) + " " +
+                                std::string(data::clipped(slot.firstname)) + " " +
+                                std::string(data::clipped(slot.lastname)),
+                            40);
+    // The state and zip code keep their whole widths.
+    const std::string city_line =
+        std::string(data::clipped(slot.city)) + " " + whole(slot.state) + " " + whole(slot.zipcode);
+    const bool second_line = !data::is_blank(slot.address2);
+    card.second_address = fitted(second_line ? whole(slot.address2) : city_line, 45);
+    card.reason_line =
+        fitted(data::is_blank(slot.reason) ? std::string() : "For: " + whole(slot.reason), 40);
+    card.greeting = fitted(std::string(data::clipped(slot.firstname)) + ",", 20);
+    ++card.card_number;
+    card.third_address = fitted(second_line ? city_line : std::string(), 35);
+}
+
+rp::Layout postcards_layout(const CardLines& card) {
+    auto text_of = [&card](std::string CardLines::*line) {
+        return [&card, line](const rp::FieldSource&) { return rp::Value{card.*line}; };
+    };
+    auto number = [&card](const rp::FieldSource&) { return rp::Value{card.card_number}; };
+    const rp::Font arial12{"Arial", 12, false};
+    auto big = [&arial12](rp::Item item) { return item.with_font(arial12); };
+    auto bold = [&arial12](rp::Item item) { return item.with_font(arial12).bold(); };
+
+    rp::Layout l;
+    l.job_title = "Post Cards";
+    l.default_font = rp::Font{"Arial", 10, false};
+    l.body = {375, 875, 8427, 9344};
+    std::vector<rp::Item> items = {
+        // The mailing half.
+        big(rp::variable(text_of(&CardLines::name_line), "@s40", {104, 188, 2635, 208})),
+        rp::variable(number, "@n-6", {3063, 198}).sized(8),
+        big(rp::field("DAT:ADDRESS1", "@s35", {104, 469, 2615, 208})),
+        big(rp::variable(text_of(&CardLines::second_address), "@s45", {104, 708})),
+        big(rp::variable(text_of(&CardLines::third_address), "@s35", {104, 990, 2656, 208})),
+        // The message half.
+        bold(rp::variable(text_of(&CardLines::greeting), "@s20", {4281, 63})),
+        rp::variable(number, "@n-6", {7365, 83}).sized(8),
+        bold(rp::text({4271, 292, 2615, 208}, "You have an appointment on:")),
+        bold(rp::field("DAT:DAY", "@s3", {4271, 521})),
+        bold(rp::field("DAT:DATE", "@D02", {4656, 521})),
+        bold(rp::text({5823, 521}, "At:")),
+        bold(rp::field("DAT:TIME", "@t03", {6031, 521})),
+        bold(rp::text({4271, 792}, "With:")),
+        bold(rp::field("DAT:RESOURCENAME", "@s30", {4792, 792, 2417, 240})),
+        bold(rp::variable(text_of(&CardLines::reason_line), "@s40", {4271, 1021, 2885, 240})),
+    };
+    // Each card keeps with the one before, so the cards fill whole pages.
+    l.details = {rp::Band{1313, std::move(items), 1}};
+    return l;
+}
+
+namespace {
+
+// --- the report ----------------------------------------------------------------------------
+
+class PostCards;
+
+class CardPass final : public cl::BatchProcess {
+public:
+    PostCards* report = nullptr;
+    Level on_record() override;
+};
+
+class PostCards final : public cl::ReportController {
+public:
+    PostCards(ui::Window& window, std::string filter)
+        : ReportController(window, "postcards")
+        , filter_(std::move(filter))
+        , view_(data::dates_file(), views::Order{data::DAT_PEOPLE, {}})
+        , engine_(postcards_layout(card_)) {
+        pass_.report = this;
+    }
+
+    Level setup() override {
+        card_ = CardLines{};
+        view_.bind(&shell::global_names());
+        add_close_button(cl::progress::cancel, cl::responses::cancelled);
+        use_file(*data::DatesRelations);
+        pass_.set_up(view_, *data::DatesRelations);
+        pass_.set_step(scale_);
+        pass_.set_filter(std::string(booked_filter));
+        set_process(pass_, cl::progress::bar, cl::progress::lower);
+        set_report(engine_, &preview_);
+        preview_.set_settings(cl::frame_context().settings);
+        preview_.allow_zoom();
+        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
+            if (!observed_ && document_observer()) {
+                observed_ = true;
+                document_observer()(preview_.document());
+            }
+        });
+
+        Level level = ReportController::setup();
+        if (window().is_open()) {
+            window().set_text(cl::progress::upper, "");
+            data::dates_file().send("QUICKSCAN=on");
+        }
+        return level;
+    }
+
+    void after_open() override {
+        // A blank hand-over keeps the booked slots: never a card for an open slot.
+        if (!blank(filter_)) {
+            pass_.set_filter(filter_);
+        }
+        ReportController::after_open();
+    }
+
+    Level read_next() override {
+        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
+            // Never every slot: say why and print no card.
+            const std::string reason = pass_.filter_status().error_text;
+            pass_.finish();
+            ui::message(listing_filter_error_text(reason), listing_filter_caption,
+                        ui::Icon::exclamation);
+            close_with(cl::responses::cancelled);
+            return Level::notice;
+        }
+        return ReportController::read_next();
+    }
+
+    void build() { build_card(data::dates_record(), card_); }
+
+private:
+    std::string filter_;
+    CardLines card_;
+    CardPass pass_;
+    views::View view_;
+    cl::TextThumbScale scale_{"DAT:LASTNAME", cl::TextThumbScale::Alphabet::letters_and_digits};
+    rp::Engine engine_;
+    cl::PreviewWindow preview_;
+    bool observed_ = false;
+};
+
+Level CardPass::on_record() {
+    report->build();
+    Level level = BatchProcess::on_record();
+    report->print();
+    return level;
+}
+
+// --- prepostcards --------------------------------------------------------------------------
+
+ui::WindowDesc prepostcards_description() {
+    ui::WindowDesc d;
+    d.title = std::string(prepostcards_window::title);
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 358, 201};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = "prepostcards";
+    d.resizable = true;
+    d.min_width = 358;
+    d.min_height = 201;
+    auto left = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
+    };
+    auto right = [](std::string header, int width, std::string picture) {
+        return ui::column(std::move(header), width, std::move(picture))
+            .align_(ui::Align::centre, ui::Align::right)
+            .indent_(2, 2);
+    };
+    d.controls = {
+        ui::list({left("Resource Name", 80, "@s30"), right("Date", 56, "@D02"),
+                  right("Time", 43, "@t03"), left("Day", 20, "@s3"), left("LASTNAME", 100, "@s25"),
+                  left("FIRSTNAME", 80, "@s20"), left("Company Name", 80, "@s35")})
+            .at_(8, 20, 342, 156)
+            .hint_("Browsing Records"),
+        ui::sheet({ui::tab("", {})}).at_(4, 4, 350, 176),
+        ui::button("First Select Records").at_(8, 183, 90, 14),
+        ui::button("Then Print Labels")
+            .at_(104, 182, 90, 17)
+            .icon_("PRINT.ICO")
+            .hint_("Left click to print completed query"),
+        ui::button("Help").at_(256, 183, 45, 14),
+        ui::button("Close").at_(305, 183, 45, 14),
+    };
+    return d;
+}
+
+// The help button opens its own topic, not the window's.
+class PrepostcardsBrowse final : public maintenance::QueryBrowse {
+public:
+    using QueryBrowse::QueryBrowse;
+
+    Level on_accepted(int control) override {
+        if (control == prepostcards_window::help_button) {
+            ui::show_help(prepostcards_window::help_button_topic);
+            return Level::notice;
+        }
+        return QueryBrowse::on_accepted(control);
+    }
+};
+
+} // namespace
+
+void run_postcards(const std::string& filter) {
+    ui::Window window(cl::progress_window());
+    PostCards report(window, filter);
+    report.run();
+}
+
+void postcards() {
+    run_postcards(shell::QueryFilterText);
+}
+
+void prepostcards() {
+    using namespace prepostcards_window;
+    const ui::WindowDesc description = prepostcards_description();
+    ui::Window window(description);
+    platform::db::File& file = data::dates_file();
+    views::View view(file);
+    cl::ListBrowser browser(window, list, file, view);
+    browser.add_column("DAT:RESOURCENAME", "Resource Name", "@s30");
+    browser.add_column("DAT:DATE", "Date", "@D02");
+    browser.add_column("DAT:TIME", "Time", "@t03");
+    browser.add_column("DAT:DAY", "Day", "@s3");
+    browser.add_column("DAT:LASTNAME", "LASTNAME", "@s25");
+    browser.add_column("DAT:FIRSTNAME", "FIRSTNAME", "@s20");
+    browser.add_column("DAT:COMPANYNAME", "Company Name", "@s35");
+    browser.add_order(views::Order{data::DAT_PEOPLE, {}},
+                      std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),
+                      std::make_unique<cl::TextThumbScale>("DAT:LASTNAME"));
+    browser.set_filter(postcards_browse_filter);
+    browser.set_sheet(sheet);
+    cl::BrowseButtons buttons;
+    buttons.query = query_button;
+    buttons.print = print_button;
+    browser.set_buttons(buttons);
+
+    cl::ExampleQuery query;
+    query.set_up("prepostcards", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    query.set_errors(cl::frame_context().errors);
+    query.add_field("UPPER(Dat:ResourceName)", "Resource Name");
+    query.add_field("UPPER(Dat:Date)", "Date", "@D1");
+    query.add_field("UPPER(Dat:Time)", "Time", "@T1");
+    query.add_field("UPPER(Dat:LastName)", "Last Name", "@s20");
+    query.add_field("UPPER(Dat:FirstName)", "First Name");
+    query.add_field("UPPER(Dat:CompanyName)", "Company Name");
+    query.add_field("UPPER(Dat:Reason)", "Reason");
+    query.add_field("UPPER(Dat:IDNUM)", "ID Number");
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, help_button);
+    cl::WindowResizer resizer(description);
+    PrepostcardsBrowse browse(window, "prepostcards", "postcards", *data::DatesRelations, companion,
+                              resizer, print_button, close_button);
+    browse.run();
+}
+
+void register_postcards() {
+    shell::register_procedure("prepostcards", prepostcards);
+    maintenance::set_listing("postcards", [](const std::string& filter) { run_postcards(filter); });
+}
+
+void set_postcards_document_observer(PostcardsObserver observer) {
+    document_observer() = std::move(observer);
+}
+
+} // namespace halvorin::reports
