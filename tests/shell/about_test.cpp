@@ -254,7 +254,11 @@ TEST_F(AboutTest, EachChoiceOpensAnotherWindowAndTheMenusStayOpen) {
     open_frame();
     driver.window(frame_title).menu("&About");
     driver.window(frame_title).menu("Go To Admin Menu");
+    starts.clear();
     driver.window(admin_title).menu("About");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].name, "adminabout");
+    EXPECT_EQ(starts[0].stack, 25000u);
     int open = 0;
     for (const std::string& title : driver.titles()) {
         open += title == shell::about_title;
