@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -447,6 +448,7 @@ TEST_F(PostCards, AQueryByFieldsTheCardsDoNotPrintSelectsTheListedSlots) {
     const Case cases[] = {
         {"company name", 5, "acme", {"Ms. Grace Lopez", "Ms. Grace Young"}},
         {"identity number", 7, "X-17", {"Ms. Grace Kim"}},
+        {"date", 1, "12/19/26", {"Ms. Grace Young"}},
     };
     Slot kim = booked("Kim");
     kim.id = "x-17";
@@ -456,6 +458,7 @@ TEST_F(PostCards, AQueryByFieldsTheCardsDoNotPrintSelectsTheListedSlots) {
     lopez.id = "X-18";
     Slot young = booked("Young");
     young.company = "ACME";
+    young.date = day + 1;
     Slot unbooked = booked("");
     unbooked.company = "Acme";
     unbooked.id = "X-17";
@@ -603,6 +606,19 @@ TEST_F(PostCards, TheBrowseStartsByNameAndItsHelpButtonOpensItsOwnTopic) {
     EXPECT_EQ(driver.help_topic(), help_button_topic);
     b.press(close_button);
     EXPECT_FALSE(driver.has_window(title));
+
+    // The browse and the report's progress window keep their places in sections of their
+    // own.
+    auto again = open_browse();
+    EXPECT_TRUE(print(again));
+    again.press(close_button);
+    shell::AppSettings.shut_down();
+    std::ifstream ini("halvorin.ini");
+    const std::string settings((std::istreambuf_iterator<char>(ini)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("[prepostcards]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[postcards]"), std::string::npos) << settings;
+    shell::AppSettings.set_up("halvorin.ini");
 }
 
 } // namespace
