@@ -303,6 +303,7 @@ class FormList : public cl::DropListCompanion {
 public:
     FormList(cl::DropList& list, std::function<void()> first_load)
         : DropListCompanion(list)
+        , list_(list)
         , first_load_(std::move(first_load)) {}
 
     void after_open(cl::WindowController& controller) override {
@@ -315,9 +316,26 @@ public:
         }
         return DropListCompanion::take_event(controller, event);
     }
+    // A reload forgets a row that was only shown, never chosen: show it again.
+    void refresh(cl::WindowController& controller) override {
+        DropListCompanion::refresh(controller);
+        if (list_.chosen() >= 0 || shown_ == 0) {
+            return;
+        }
+        const auto& rows = list_.rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].position == shown_) {
+                controller.window().set_selection(list_.control(), static_cast<int>(i) + 1);
+            }
+        }
+    }
+    // The row highlighted without being copied; 0 for none.
+    void show_position(std::int64_t position) { shown_ = position; }
 
 private:
+    cl::DropList& list_;
     std::function<void()> first_load_;
+    std::int64_t shown_ = 0;
 };
 
 // The row of the slot's own person: same last name (letter case aside), the identity number
@@ -532,6 +550,8 @@ void UpdateintdateM() {
         if (row < 0 || !data::people_file().get_at(person.rows()[row].position)) {
             // Nobody's address is shown on a slot whose person is not in the file.
             data::people_file().clear_record();
+        } else {
+            person_companion.show_position(person.rows()[row].position);
         }
         window.display();
         window.set_selection(lastname_list, row + 1);

@@ -298,11 +298,26 @@ TEST_F(Master, OpeningShowsTheSlotsPersonAndCopiesNothingOverTheSlot) {
     EXPECT_FALSE(f.read_only(mf::resource_entry));
     EXPECT_TRUE(f.read_only(mf::lastdate_entry));
     EXPECT_EQ(f.text(mf::duration_entry), shown("@T1", fmt::time_from_hms(0, 15)));
-    driver.screenshot("masterdate-form");
     f.press(mf::cancel_button);
     EXPECT_FALSE(driver.box()) << "nothing changed, nothing to save";
     const Dates now = *stored(at);
     EXPECT_TRUE(dates_layout().same_record(&now, &before));
+}
+
+TEST_F(Master, OfSeveralPeopleSharingTheNameTheSlotsOwnIsShown) {
+    const std::int64_t at = add_slot({wed, nine, "Dr. Lind", "Smith", "John"});
+    assign(dates_record().idnum, "P-John");
+    ASSERT_TRUE(dates_file().put());
+    open();
+    auto f = change(1);
+    EXPECT_EQ(f.selection(mf::lastname_list), 3);
+    EXPECT_EQ(f.text(mf::salutation_entry), "Dr.");
+    f.type(mf::acctnum_entry, "A-1");
+    EXPECT_EQ(f.selection(mf::lastname_list), 3) << "still shown after the form refreshes";
+    f.press(mf::ok_button);
+    ASSERT_FALSE(driver.has_window(""));
+    EXPECT_EQ(str(stored(at)->middleinit), "") << "shown, never copied";
+    EXPECT_EQ(str(stored(at)->address1), "");
 }
 
 TEST_F(Master, ChoosingAPersonCopiesAllHisDataIntoTheSlot) {
@@ -634,6 +649,32 @@ TEST_F(Master, TheToolbarsNextRecordCompletesAndOpensTheNeighbour) {
     ASSERT_TRUE(driver.has_window("")) << "the form opens again";
     EXPECT_EQ(driver.window("").text(mf::date_entry), shown("@d2", mon));
     EXPECT_EQ(driver.window("").text(mf::time_entry), "10:00AM") << "on the next slot";
+}
+
+// The form as the browse calls it: request in, response out.
+TEST_F(Master, TheFormAnswersItsRequestThroughPendingResponse) {
+    const std::int64_t at = add_booked_young();
+    std::optional<int> response;
+    driver.start([&] {
+        DatesRelations->open();
+        dates_file().get_at(at);
+        shell::PendingRequest() = cl::requests::change;
+        booking::UpdateintdateM();
+        response = shell::PendingResponse();
+        DatesRelations->close();
+    });
+    driver.run();
+    ASSERT_TRUE(driver.has_window(""));
+    auto f = driver.window("");
+    EXPECT_EQ(f.selection(mf::lastname_list), 4);
+    f.type(mf::duration_entry, "0:45");
+    EXPECT_EQ(f.selection(mf::lastname_list), 4);
+    driver.screenshot("masterdate-form");
+    f.press(mf::cancel_button);
+    ASSERT_TRUE(driver.box());
+    driver.answer(ui::buttons::no);
+    EXPECT_EQ(response, cl::responses::cancelled);
+    EXPECT_EQ(stored(at)->duration, fmt::time_from_hms(0, 15));
 }
 
 TEST_F(Master, RegisteredForTheAdministrativeMenu) {
