@@ -8,7 +8,10 @@
 #include "maintenance/register.h"
 #include "reports/daily_schedules.h"
 #include "reports/listings.h"
+#include "reports/postcards.h"
 #include "reports/schedule_export.h"
+#include "reports/usersel.h"
+#include "shell/about.h"
 #include "shell/adminmenu.h"
 #include "shell/program.h"
 
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
     halvorin::reports::register_daily_reports();
     halvorin::reports::register_listings();
     halvorin::reports::register_exchange_procedures();
+    halvorin::reports::register_usersel();
+    halvorin::reports::register_postcards();
     halvorin::shell::register_admin_menu();
+    halvorin::shell::register_about_windows();
     return halvorin::shell::run_program(argc, argv);
 }

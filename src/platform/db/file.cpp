@@ -1067,6 +1067,42 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
             b.push_back(bind_for_field(k->fields[i], values[i]));
         return b;
     };
+    // Leading components that the low and high bounds both fix to one value: written as
+    // equalities (and left out of the ORDER BY), so the engine seeks on the next component.
+    std::size_t fixed = 0;
+    if (k && spec.low && spec.high) {
+        const auto& lo = spec.low->values;
+        const auto& hi = spec.high->values;
+        auto same = [](const Value& a, const Value& b) {
+            const auto* ta = std::get_if<std::string>(&a);
+            const auto* tb = std::get_if<std::string>(&b);
+            if (!ta || !tb)
+                return !ta && !tb && a == b;
+            return lower(clip(*ta)) == lower(clip(*tb));
+        };
+        while (fixed < lo.size() && fixed < hi.size() && fixed < k->columns.size() &&
+               same(lo[fixed], hi[fixed]) && (fixed + 1 < lo.size() || spec.low->inclusive) &&
+               (fixed + 1 < hi.size() || spec.high->inclusive))
+            ++fixed;
+        for (std::size_t i = 0; i < fixed; ++i) {
+            q.binds.push_back(bind_for_field(k->fields[i], lo[i]));
+            where.push_back(k->columns[i] + " = ?" + std::to_string(q.binds.size()));
+        }
+    }
+    // A bound or anchor whose first values are the fixed ones constrains only the rest.
+    auto past_fixed = [&](const std::vector<Value>& values) {
+        std::size_t n = 0;
+        while (n < fixed && n < values.size()) {
+            const auto* a = std::get_if<std::string>(&values[n]);
+            const auto* b = std::get_if<std::string>(&spec.low->values[n]);
+            const bool eq = a && b ? lower(clip(*a)) == lower(clip(*b))
+                                   : !a && !b && values[n] == spec.low->values[n];
+            if (!eq)
+                return std::size_t{0};
+            ++n;
+        }
+        return n;
+    };
     auto bound = [&](const std::optional<KeyBound>& kb, bool greater) {
         if (!kb)
             return;
@@ -1079,10 +1115,13 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
             return;
         }
         std::size_t n = std::min(kb->values.size(), k->columns.size());
-        if (n == 0)
+        const std::size_t skip = past_fixed(kb->values);
+        if (n <= skip)
             return;
-        std::vector<std::string> cols(k->columns.begin(), k->columns.begin() + n);
-        where.push_back(lex(cols, binds_for(kb->values, n), greater, kb->inclusive, q));
+        std::vector<std::string> cols(k->columns.begin() + skip, k->columns.begin() + n);
+        std::vector<Bind> b = binds_for(kb->values, n);
+        b.erase(b.begin(), b.begin() + skip);
+        where.push_back(lex(cols, b, greater, kb->inclusive, q));
     };
     bound(spec.low, true);
     bound(spec.high, false);
@@ -1098,8 +1137,10 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
             }
         } else {
             std::size_t n = std::min(a.values.size(), k->columns.size());
-            std::vector<std::string> cols(k->columns.begin(), k->columns.begin() + n);
+            const std::size_t skip = std::min(n, past_fixed(a.values));
+            std::vector<std::string> cols(k->columns.begin() + skip, k->columns.begin() + n);
             std::vector<Bind> b = binds_for(a.values, n);
+            b.erase(b.begin(), b.begin() + skip);
             if (n == k->columns.size() && a.position != 0) {
                 cols.push_back("\"_pos\"");
                 Bind p;
@@ -1108,6 +1149,8 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
             }
             if (!cols.empty())
                 where.push_back(lex(cols, b, greater, a.inclusive, q));
+            else if (!a.inclusive)
+                where.push_back("0"); // strictly past the fixed values: nothing in range
         }
     }
 
@@ -1118,8 +1161,8 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
         const char* dir = spec.backward ? " DESC" : "";
         q.sql += " ORDER BY ";
         if (k)
-            for (const std::string& c : k->columns)
-                q.sql += c + dir + ", ";
+            for (std::size_t i = fixed; i < k->columns.size(); ++i)
+                q.sql += k->columns[i] + dir + ", ";
         q.sql += std::string("\"_pos\"") + dir;
         if (spec.limit) {
             Bind l;

@@ -289,11 +289,12 @@ View::Plan View::make_plan() {
             return plan;
         }
     }
-    std::optional<std::vector<Segment>> skip;
+    // The order key's second field: read under each leading value, which seeks from one
+    // to the next; no range needs counting.
     if (order_.key != db::physical_order) {
-        skip = segments_for(order_.key, 1);
-        if (skip && skip->empty()) {
-            plan.kind = Plan::Kind::Nothing;
+        if (auto segments = segments_for(order_.key, 1)) {
+            plan.kind = segments->empty() ? Plan::Kind::Nothing : Plan::Kind::SkipScan;
+            plan.segments = std::move(*segments);
             return plan;
         }
     }
@@ -342,10 +343,6 @@ View::Plan View::make_plan() {
         for (auto& [key, segments] : ranges)
             if (key == sort_choice_->key)
                 return Plan{Plan::Kind::Sorted, key, std::move(segments)};
-    }
-    if (skip) {
-        plan.kind = Plan::Kind::SkipScan;
-        plan.segments = std::move(*skip);
     }
     return plan;
 }

@@ -1,10 +1,13 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -341,6 +344,103 @@ TEST_F(DbFile, ScanRangesAnchorsAndCounts) {
     bad.order = 17;
     EXPECT_EQ(file->scan(bad, [](const void*, std::int64_t) { return true; }), 0u);
     EXPECT_EQ(last_error().code, ErrorCode::NotSupported);
+}
+
+TEST_F(DbFile, BoundsThatFixLeadingValuesReadOnlyWithinThem) {
+    // Two spellings of one resource, three dates, two times.
+    for (const char* res : {"Room A", "ROOM a", "Room B", "Room C"})
+        for (const char* date : {"72687", "72688", "72689"})
+            for (int t : {100, 200})
+                add(res, date, res[1] == 'O' ? t + 50 : t); // the key of dates ignores case
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    // Every record of the order, with its key as comparable text.
+    struct Entry {
+        std::string res, date;
+        std::int32_t time;
+        std::int64_t pos;
+    };
+    std::vector<Entry> all;
+    ScanSpec whole;
+    whole.order = dbtest::Resources;
+    file->scan(whole, [&](const void* r, std::int64_t p) {
+        const auto* s = static_cast<const Slot*>(r);
+        all.push_back({lower(TEXT(s->resource)), TEXT(s->date), s->time, p});
+        return true;
+    });
+    ASSERT_EQ(all.size(), 24u);
+    // -1, 0, 1: the entry against a bound's values, on as many components as given.
+    auto cmp = [&](const Entry& e, const std::vector<Value>& v) {
+        if (int c = e.res.compare(lower(std::string(clip(std::get<std::string>(v[0]))))))
+            return c < 0 ? -1 : 1;
+        if (v.size() > 1)
+            if (int c = e.date.compare(std::get<std::string>(v[1])))
+                return c < 0 ? -1 : 1;
+        if (v.size() > 2 && e.time != std::get<std::int64_t>(v[2]))
+            return e.time < std::get<std::int64_t>(v[2]) ? -1 : 1;
+        return 0;
+    };
+    const std::string a = "room a", b = "Room B ";
+    struct Case {
+        std::optional<KeyBound> low, high;
+        std::optional<Anchor> from;
+        bool backward;
+    };
+    const std::vector<Case> cases = {
+        {KeyBound{{a, std::string("72688")}, true}, KeyBound{{a}, true}, {}, false},
+        {KeyBound{{a}, true}, KeyBound{{a, std::string("72688")}, false}, {}, false},
+        {KeyBound{{a, std::string("72688")}, false}, KeyBound{{a}, true}, {}, true},
+        {KeyBound{{a, std::string("72688")}, true},
+         KeyBound{{a, std::string("72688")}, true},
+         {},
+         false},
+        {KeyBound{{b}, true}, KeyBound{{b}, true}, Anchor{{b, std::string("72688")}, 0, true},
+         false},
+        {KeyBound{{b}, true}, KeyBound{{b}, true}, Anchor{{b}, 0, false}, false},
+        {KeyBound{{b}, true}, KeyBound{{b}, true}, Anchor{{b}, 0, false}, true},
+        {KeyBound{{a, std::string("72687")}, true}, KeyBound{{a, std::string("72689")}, true},
+         Anchor{{a, std::string("72688"), std::int64_t{200}}, 0, false}, true},
+        {KeyBound{{a}, false}, KeyBound{{a}, true}, {}, false}, // nothing
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        auto in_range = [&](const Entry& e) {
+            const int lo = cmp(e, c.low->values);
+            const int hi = cmp(e, c.high->values);
+            return (lo > 0 || (lo == 0 && c.low->inclusive)) &&
+                   (hi < 0 || (hi == 0 && c.high->inclusive));
+        };
+        auto past_anchor = [&](const Entry& e) {
+            if (!c.from)
+                return true;
+            const int f = c.backward ? -cmp(e, c.from->values) : cmp(e, c.from->values);
+            return f > 0 || (f == 0 && c.from->inclusive);
+        };
+        std::vector<std::int64_t> want;
+        for (const Entry& e : all)
+            if (in_range(e) && past_anchor(e))
+                want.push_back(e.pos);
+        if (c.backward)
+            std::reverse(want.begin(), want.end());
+        ScanSpec spec;
+        spec.order = dbtest::Resources;
+        spec.low = c.low;
+        spec.high = c.high;
+        spec.from = c.from;
+        spec.backward = c.backward;
+        std::vector<std::int64_t> got;
+        file->scan(spec, [&](const void*, std::int64_t p) {
+            got.push_back(p);
+            return true;
+        });
+        EXPECT_EQ(got, want) << "case " << i;
+        // A count ignores the anchor.
+        EXPECT_EQ(file->count(spec), std::count_if(all.begin(), all.end(), in_range))
+            << "case " << i;
+    }
 }
 
 TEST_F(DbFile, PutRefusesARecordChangedOnAnotherThread) {
