@@ -526,6 +526,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"BookedAnsweredNo", true, ui::buttons::no, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Master, TheInsertKeyCtrlEnterAndADoubleClickOpenTheForm) {
+    add_slot({mon, nine, "Dr. Lind"});
+    add_slot({mon, ten, "Dr. Kay"});
+    open();
+    auto b = browse();
+    b.focus(mw::list);
+    b.key(ui::keys::insert);
+    ASSERT_TRUE(driver.has_window(mf::insert_title));
+    driver.window(mf::insert_title).press(mf::cancel_button);
+    ASSERT_FALSE(driver.has_window(mf::insert_title));
+    b.pick(mw::list, 2);
+    b.focus(mw::list);
+    b.key(ui::keys::ctrl + ui::keys::enter);
+    ASSERT_TRUE(driver.has_window(""));
+    EXPECT_EQ(driver.window("").text(mf::resource_entry), "Dr. Kay");
+    driver.window("").press(mf::cancel_button);
+    b.double_click(mw::list, 1);
+    ASSERT_TRUE(driver.has_window(""));
+    EXPECT_EQ(driver.window("").text(mf::resource_entry), "Dr. Lind");
+    driver.window("").press(mf::cancel_button);
+    EXPECT_EQ(all_slots().size(), 2u);
+}
+
 TEST_F(Master, CancelAsksSaveRecordOnlyWhenTheSlotChanged) {
     const std::int64_t at = add_booked_young();
     open();
@@ -550,9 +573,11 @@ TEST_F(Master, CancelAsksSaveRecordOnlyWhenTheSlotChanged) {
 }
 
 // A slot another station changed or deleted since the list was read.
+enum class Ask { change_button, delete_button, delete_key, ctrl_enter, double_click };
+
 struct StaleCase {
     const char* name;
-    int button;
+    Ask ask;
     bool deleted;
     const char* text;
 };
@@ -573,7 +598,25 @@ TEST_P(StaleRows, AreRefusedAndTheListReloads) {
         assign(dates_record().lastname, "Other");
         ASSERT_TRUE(dates_file().put());
     }
-    b.press(c.button);
+    switch (c.ask) {
+    case Ask::change_button:
+        b.press(mw::change_button);
+        break;
+    case Ask::delete_button:
+        b.press(mw::delete_button);
+        break;
+    case Ask::delete_key:
+        b.focus(mw::list);
+        b.key(ui::keys::del);
+        break;
+    case Ask::ctrl_enter:
+        b.focus(mw::list);
+        b.key(ui::keys::ctrl + ui::keys::enter);
+        break;
+    case Ask::double_click:
+        b.double_click(mw::list, 2);
+        break;
+    }
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->caption, mw::stale_caption);
     EXPECT_EQ(driver.box()->text.rfind(c.text, 0), 0u) << driver.box()->text;
@@ -591,10 +634,14 @@ TEST_P(StaleRows, AreRefusedAndTheListReloads) {
 INSTANTIATE_TEST_SUITE_P(
     Slots, StaleRows,
     ::testing::Values(
-        StaleCase{"ChangeOfAChangedSlot", mw::change_button, false, "This slot has been changed"},
-        StaleCase{"DeleteOfAChangedSlot", mw::delete_button, false, "This slot has been changed"},
-        StaleCase{"ChangeOfADeletedSlot", mw::change_button, true, "This slot has been deleted"},
-        StaleCase{"DeleteOfADeletedSlot", mw::delete_button, true, "This slot has been deleted"}),
+        StaleCase{"ChangeOfAChangedSlot", Ask::change_button, false, "This slot has been changed"},
+        StaleCase{"DeleteOfAChangedSlot", Ask::delete_button, false, "This slot has been changed"},
+        StaleCase{"ChangeOfADeletedSlot", Ask::change_button, true, "This slot has been deleted"},
+        StaleCase{"DeleteOfADeletedSlot", Ask::delete_button, true, "This slot has been deleted"},
+        StaleCase{"DeleteKeyOnAChangedSlot", Ask::delete_key, false, "This slot has been changed"},
+        StaleCase{"CtrlEnterOnADeletedSlot", Ask::ctrl_enter, true, "This slot has been deleted"},
+        StaleCase{"DoubleClickOnAChangedSlot", Ask::double_click, false,
+                  "This slot has been changed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Master, ASlotChangedWhileTheFormIsOpenIsNotOverwritten) {
