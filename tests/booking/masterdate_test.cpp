@@ -320,6 +320,33 @@ TEST_F(Master, OfSeveralPeopleSharingTheNameTheSlotsOwnIsShown) {
     EXPECT_EQ(str(stored(at)->address1), "");
 }
 
+TEST_F(Master, EmptyPeopleAndReasonsFilesGiveEmptyListsAndCopyNothing) {
+    for (platform::db::File* f : {&people_file(), &reasons_file()}) {
+        std::vector<std::int64_t> positions;
+        f->scan({}, [&](const void*, std::int64_t p) {
+            positions.push_back(p);
+            return true;
+        });
+        for (std::int64_t p : positions) {
+            ASSERT_TRUE(f->get_at(p));
+            ASSERT_TRUE(f->erase());
+        }
+    }
+    const std::int64_t at = add_booked_young();
+    const Dates before = *stored(at);
+    open();
+    auto f = change(1);
+    EXPECT_TRUE(f.rows(mf::lastname_list).empty());
+    EXPECT_TRUE(f.rows(mf::reason_list).empty());
+    EXPECT_EQ(f.text(mf::salutation_entry), "");
+    f.press(mf::ok_button);
+    ASSERT_FALSE(driver.has_window(""));
+    Dates expected = before;
+    assign(expected.opid, "Pat Admin");
+    const Dates after = *stored(at);
+    EXPECT_TRUE(dates_layout().same_record(&after, &expected)) << "only the stamp differs";
+}
+
 TEST_F(Master, ChoosingAPersonCopiesAllHisDataIntoTheSlot) {
     const std::int64_t at = add_slot({wed, nine, "Dr. Lind", "", "", "S-4"});
     const auto people_before = people_bytes();
