@@ -4,6 +4,7 @@
 #include "booking/browsesetup.h"
 #include "booking/changeappts.h"
 #include "booking/datehistory.h"
+#include "booking/masterdate.h"
 #include "booking/updateintdate.h"
 #include "maintenance/register.h"
 #include "reports/daily_schedules.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     halvorin::booking::register_setup_procedures();
     halvorin::booking::register_changeappts();
     halvorin::booking::register_date_history();
+    halvorin::booking::register_masterdate();
     halvorin::maintenance::register_procedures();
     halvorin::reports::register_daily_reports();
     halvorin::reports::register_listings();
