@@ -124,11 +124,11 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     std::size_t rows = 0;
     const double open_ms = time_ms([&] { rows = open.first(20).size(); });
     const double open_base_ms = time_ms([&] {
-        db::ScanSpec spec;
-        spec.order = 0;
-        spec.low = db::KeyBound{{std::to_string(today)}, true};
-        spec.limit = 20;
-        file.scan(spec, [](const void*, std::int64_t) { return true; });
+        db::ScanSpec reading;
+        reading.order = 0;
+        reading.low = db::KeyBound{{std::to_string(today)}, true};
+        reading.limit = 20;
+        file.scan(reading, [](const void*, std::int64_t) { return true; });
     });
 
     // One day in resource order.
@@ -138,11 +138,11 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     std::size_t day_rows = 0;
     const double day_ms = time_ms([&] { day_rows = day.first(100000).size(); });
     const double day_base_ms = time_ms([&] {
-        db::ScanSpec spec;
-        spec.order = 0;
-        spec.low = db::KeyBound{{std::to_string(today + 10)}, true};
-        spec.high = db::KeyBound{{std::to_string(today + 10)}, true};
-        file.scan(spec, [](const void*, std::int64_t) { return true; });
+        db::ScanSpec reading;
+        reading.order = 0;
+        reading.low = db::KeyBound{{std::to_string(today + 10)}, true};
+        reading.high = db::KeyBound{{std::to_string(today + 10)}, true};
+        file.scan(reading, [](const void*, std::int64_t) { return true; });
     });
 
     // Open slots in resource order: a read under each resource from today on.
@@ -165,11 +165,11 @@ void run(const std::filesystem::path& folder, std::int64_t count) {
     const double jump_reads = static_cast<double>(by_resource.records_read() - reads_before) / 15;
     // Baseline: a keyed read of as many rows from today on.
     const double resource_base_ms = time_ms([&] {
-        db::ScanSpec spec;
-        spec.order = 0;
-        spec.low = db::KeyBound{{std::to_string(today)}, true};
-        spec.limit = 20;
-        file.scan(spec, [](const void*, std::int64_t) { return true; });
+        db::ScanSpec reading;
+        reading.order = 0;
+        reading.low = db::KeyBound{{std::to_string(today)}, true};
+        reading.limit = 20;
+        file.scan(reading, [](const void*, std::int64_t) { return true; });
     });
 
     std::printf("%lld slots (built in %.1f s)\n", static_cast<long long>(count), build_s);

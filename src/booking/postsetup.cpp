@@ -139,9 +139,9 @@ std::optional<std::map<std::int32_t, std::string>> read_holidays(db::File& holid
     std::map<std::int32_t, std::string> by_date;
     if (missing)
         return by_date;
-    db::ScanSpec spec;
-    spec.order = HOL_DATES;
-    holidays.scan(spec, [&](const void* r, std::int64_t) {
+    db::ScanSpec reading;
+    reading.order = HOL_DATES;
+    holidays.scan(reading, [&](const void* r, std::int64_t) {
         const auto* h = static_cast<const Holiday*>(r);
         if (h->date != 0)
             by_date.emplace(h->date, std::string(clipped(h->name)));
@@ -181,11 +181,11 @@ std::optional<std::unordered_set<std::string>> taken_keys(db::File& dates, const
         names.insert(s.resource);
     std::unordered_set<std::string> taken;
     for (const std::string& name : names) {
-        db::ScanSpec spec;
-        spec.order = DAT_RESOURCES;
-        spec.low = db::KeyBound{{db::Value(name)}, true};
-        spec.high = spec.low;
-        dates.scan(spec, [&](const void* r, std::int64_t) {
+        db::ScanSpec reading;
+        reading.order = DAT_RESOURCES;
+        reading.low = db::KeyBound{{db::Value(name)}, true};
+        reading.high = reading.low;
+        dates.scan(reading, [&](const void* r, std::int64_t) {
             const auto* d = static_cast<const Dates*>(r);
             taken.insert(slot_key(std::string_view(d->date, sizeof d->date), d->time,
                                   std::string_view(d->day, sizeof d->day),

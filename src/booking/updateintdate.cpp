@@ -362,10 +362,10 @@ private:
         }
         db::File& f = data::dates_file();
         std::optional<std::vector<char>> stored;
-        db::ScanSpec spec;
-        spec.from = db::Anchor{{}, read_position_, true};
-        spec.limit = 1;
-        f.scan(spec, [&](const void* r, std::int64_t position) {
+        db::ScanSpec reading;
+        reading.from = db::Anchor{{}, read_position_, true};
+        reading.limit = 1;
+        f.scan(reading, [&](const void* r, std::int64_t position) {
             if (position == read_position_) {
                 const auto* p = static_cast<const char*>(r);
                 stored.emplace(p, p + f.layout().record_size());

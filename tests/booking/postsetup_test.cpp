@@ -186,9 +186,9 @@ protected:
     void expect_keys_current() {
         const std::int64_t n = dates_file().records();
         for (int k = 0; k < dates_file().key_count(); ++k) {
-            db::ScanSpec spec;
-            spec.order = k;
-            EXPECT_EQ(dates_file().count(spec), n) << dates_file().key(k).name;
+            db::ScanSpec reading;
+            reading.order = k;
+            EXPECT_EQ(dates_file().count(reading), n) << dates_file().key(k).name;
         }
         EXPECT_TRUE(dates_file().build_key(DAT_OPENDATES));
     }

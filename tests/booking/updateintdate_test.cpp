@@ -174,10 +174,10 @@ protected:
 
     std::optional<Dates> stored(std::int64_t position) {
         std::optional<Dates> out;
-        db::ScanSpec spec;
-        spec.from = db::Anchor{{}, position, true};
-        spec.limit = 1;
-        dates_file().scan(spec, [&](const void* r, std::int64_t at) {
+        db::ScanSpec reading;
+        reading.from = db::Anchor{{}, position, true};
+        reading.limit = 1;
+        dates_file().scan(reading, [&](const void* r, std::int64_t at) {
             if (at == position)
                 out = *static_cast<const Dates*>(r);
             return false;

@@ -296,10 +296,10 @@ protected:
         std::vector<std::int64_t> out;
         EXPECT_TRUE(file.open());
         for (int k = 0; k < file.key_count(); ++k) {
-            db::ScanSpec spec;
-            spec.order = k;
+            db::ScanSpec reading;
+            reading.order = k;
             out.push_back(static_cast<std::int64_t>(
-                file.scan(spec, [](const void*, std::int64_t) { return true; })));
+                file.scan(reading, [](const void*, std::int64_t) { return true; })));
         }
         EXPECT_TRUE(file.close());
         return out;

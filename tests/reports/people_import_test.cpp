@@ -108,9 +108,9 @@ protected:
         std::vector<Person> out;
         db::File& file = data::people_file();
         EXPECT_TRUE(file.open());
-        db::ScanSpec spec;
-        spec.order = order;
-        file.scan(spec, [&](const void* record, std::int64_t) {
+        db::ScanSpec reading;
+        reading.order = order;
+        file.scan(reading, [&](const void* record, std::int64_t) {
             out.push_back(person_of(*static_cast<const data::People*>(record)));
             return true;
         });

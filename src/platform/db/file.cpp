@@ -498,8 +498,8 @@ struct File::Impl {
     };
     std::string lex(const std::vector<std::string>& cols, const std::vector<Bind>& values,
                     bool greater, bool inclusive, Query& q) const;
-    bool build_scan(const ScanSpec& spec, bool count_only, Query& q) const;
-    int run_scan(const ScanSpec& spec, const RecordVisitor& visit, std::size_t& visited);
+    bool build_scan(const ScanSpec& reading, bool count_only, Query& q) const;
+    int run_scan(const ScanSpec& reading, const RecordVisitor& visit, std::size_t& visited);
 
     // --- comma-separated driver ---
     Status csv_open();
@@ -1053,10 +1053,11 @@ std::string File::Impl::lex(const std::vector<std::string>& cols, const std::vec
     return cols[0] + loose + params[0] + " AND " + tail;
 }
 
-bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) const {
-    if (spec.order < physical_order || spec.order >= static_cast<int>(keys.size()))
+bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) const {
+    if (reading.order < physical_order || reading.order >= static_cast<int>(keys.size()))
         return false;
-    const KeyInfo* k = spec.order >= 0 ? &keys[static_cast<std::size_t>(spec.order)] : nullptr;
+    const KeyInfo* k =
+        reading.order >= 0 ? &keys[static_cast<std::size_t>(reading.order)] : nullptr;
     std::vector<std::string> where;
     if (k && !k->where.empty())
         where.push_back(k->where);
@@ -1070,9 +1071,9 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
     // Leading components that the low and high bounds both fix to one value: written as
     // equalities (and left out of the ORDER BY), so the engine seeks on the next component.
     std::size_t fixed = 0;
-    if (k && spec.low && spec.high) {
-        const auto& lo = spec.low->values;
-        const auto& hi = spec.high->values;
+    if (k && reading.low && reading.high) {
+        const auto& lo = reading.low->values;
+        const auto& hi = reading.high->values;
         auto same = [](const Value& a, const Value& b) {
             const auto* ta = std::get_if<std::string>(&a);
             const auto* tb = std::get_if<std::string>(&b);
@@ -1081,8 +1082,8 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
             return lower(clip(*ta)) == lower(clip(*tb));
         };
         while (fixed < lo.size() && fixed < hi.size() && fixed < k->columns.size() &&
-               same(lo[fixed], hi[fixed]) && (fixed + 1 < lo.size() || spec.low->inclusive) &&
-               (fixed + 1 < hi.size() || spec.high->inclusive))
+               same(lo[fixed], hi[fixed]) && (fixed + 1 < lo.size() || reading.low->inclusive) &&
+               (fixed + 1 < hi.size() || reading.high->inclusive))
             ++fixed;
         for (std::size_t i = 0; i < fixed; ++i) {
             q.binds.push_back(bind_for_field(k->fields[i], lo[i]));
@@ -1094,9 +1095,9 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
         std::size_t n = 0;
         while (n < fixed && n < values.size()) {
             const auto* a = std::get_if<std::string>(&values[n]);
-            const auto* b = std::get_if<std::string>(&spec.low->values[n]);
+            const auto* b = std::get_if<std::string>(&reading.low->values[n]);
             const bool eq = a && b ? lower(clip(*a)) == lower(clip(*b))
-                                   : !a && !b && values[n] == spec.low->values[n];
+                                   : !a && !b && values[n] == reading.low->values[n];
             if (!eq)
                 return std::size_t{0};
             ++n;
@@ -1123,12 +1124,12 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
         b.erase(b.begin(), b.begin() + skip);
         where.push_back(lex(cols, b, greater, kb->inclusive, q));
     };
-    bound(spec.low, true);
-    bound(spec.high, false);
+    bound(reading.low, true);
+    bound(reading.high, false);
 
-    if (!count_only && spec.from) {
-        const Anchor& a = *spec.from;
-        bool greater = !spec.backward;
+    if (!count_only && reading.from) {
+        const Anchor& a = *reading.from;
+        bool greater = !reading.backward;
         if (!k) {
             if (a.position != 0) {
                 Bind b;
@@ -1158,15 +1159,15 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
     for (std::size_t i = 0; i < where.size(); ++i)
         q.sql += (i ? " AND " : " WHERE ") + where[i];
     if (!count_only) {
-        const char* dir = spec.backward ? " DESC" : "";
+        const char* dir = reading.backward ? " DESC" : "";
         q.sql += " ORDER BY ";
         if (k)
             for (std::size_t i = fixed; i < k->columns.size(); ++i)
                 q.sql += k->columns[i] + dir + ", ";
         q.sql += std::string("\"_pos\"") + dir;
-        if (spec.limit) {
+        if (reading.limit) {
             Bind l;
-            l.number = static_cast<std::int64_t>(spec.limit);
+            l.number = static_cast<std::int64_t>(reading.limit);
             q.binds.push_back(l);
             q.sql += " LIMIT ?" + std::to_string(q.binds.size());
         }
@@ -1174,10 +1175,11 @@ bool File::Impl::build_scan(const ScanSpec& spec, bool count_only, Query& q) con
     return true;
 }
 
-int File::Impl::run_scan(const ScanSpec& spec, const RecordVisitor& visit, std::size_t& visited) {
+int File::Impl::run_scan(const ScanSpec& reading, const RecordVisitor& visit,
+                         std::size_t& visited) {
     visited = 0;
     Query q;
-    if (!build_scan(spec, false, q))
+    if (!build_scan(reading, false, q))
         return SQLITE_MISUSE;
     std::vector<unsigned char> rec(layout->record_size());
     return retry([&] {
@@ -1222,13 +1224,13 @@ int File::Impl::read_all(std::string& text) const {
     return 0;
 }
 
-std::size_t File::scan(const ScanSpec& spec, const RecordVisitor& visit) {
+std::size_t File::scan(const ScanSpec& reading, const RecordVisitor& visit) {
     Impl& d = *impl_;
     if (!d.require_open(false))
         return 0;
     std::size_t visited = 0;
     if (d.csv()) {
-        if (spec.order != physical_order || spec.backward) {
+        if (reading.order != physical_order || reading.backward) {
             d.fail(ErrorCode::NotSupported);
             return 0;
         }
@@ -1238,11 +1240,11 @@ std::size_t File::scan(const ScanSpec& spec, const RecordVisitor& visit) {
             return 0;
         }
         std::size_t off = 0;
-        if (spec.from && spec.from->position > 0)
-            off = static_cast<std::size_t>(spec.from->position - 1);
+        if (reading.from && reading.from->position > 0)
+            off = static_cast<std::size_t>(reading.from->position - 1);
         std::vector<unsigned char> rec(d.layout->record_size());
-        bool skip_first = spec.from && !spec.from->inclusive && spec.from->position > 0;
-        while (off < text.size() && (!spec.limit || visited < spec.limit)) {
+        bool skip_first = reading.from && !reading.from->inclusive && reading.from->position > 0;
+        while (off < text.size() && (!reading.limit || visited < reading.limit)) {
             std::size_t start = off;
             off = csv::decode(*d.layout, text, off, rec.data());
             if (skip_first) {
@@ -1256,7 +1258,7 @@ std::size_t File::scan(const ScanSpec& spec, const RecordVisitor& visit) {
         d.done();
         return visited;
     }
-    int rc = d.run_scan(spec, visit, visited);
+    int rc = d.run_scan(reading, visit, visited);
     if (rc == SQLITE_MISUSE && d.db)
         d.fail(ErrorCode::NotSupported, {}, "no such order");
     else if (rc != SQLITE_OK)
@@ -1266,7 +1268,7 @@ std::size_t File::scan(const ScanSpec& spec, const RecordVisitor& visit) {
     return visited;
 }
 
-std::int64_t File::count(const ScanSpec& spec) {
+std::int64_t File::count(const ScanSpec& reading) {
     Impl& d = *impl_;
     if (!d.require_open(false))
         return -1;
@@ -1280,7 +1282,7 @@ std::int64_t File::count(const ScanSpec& spec) {
         return n;
     }
     Impl::Query q;
-    if (!d.build_scan(spec, true, q)) {
+    if (!d.build_scan(reading, true, q)) {
         d.fail(ErrorCode::NotSupported);
         return -1;
     }
@@ -1341,13 +1343,13 @@ Status File::set_at(int order, std::int64_t pos) {
 
 namespace {
 ScanSpec next_spec(const Cursor& c, bool backward) {
-    ScanSpec spec;
-    spec.order = c.order;
-    spec.backward = backward;
-    spec.limit = 1;
+    ScanSpec reading;
+    reading.order = c.order;
+    reading.backward = backward;
+    reading.limit = 1;
     if (c.kind != Cursor::Kind::Start)
-        spec.from = Anchor{c.values, c.position, c.kind == Cursor::Kind::At};
-    return spec;
+        reading.from = Anchor{c.values, c.position, c.kind == Cursor::Kind::At};
+    return reading;
 }
 } // namespace
 
@@ -1376,10 +1378,10 @@ static Status step(File& f, File::Impl& d, bool backward) {
     bool found = false;
     std::vector<Value> values;
     std::int64_t at = 0;
-    ScanSpec spec = next_spec(c, backward);
+    ScanSpec reading = next_spec(c, backward);
     std::size_t visited = 0;
     int rc = d.run_scan(
-        spec,
+        reading,
         [&](const void* rec, std::int64_t pos) {
             f.load(rec, pos);
             values = f.key_values(c.order, rec);

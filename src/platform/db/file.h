@@ -224,9 +224,9 @@ public:
     // --- reads for views ---------------------------------------------------------------
     // Reads records in an order within a range, from an anchor, forward or backward,
     // without touching the thread's buffer or sequence. Returns the number visited.
-    std::size_t scan(const ScanSpec& spec, const RecordVisitor& visit);
-    // Number of records in the spec's range (ignoring `from` and `limit`).
-    std::int64_t count(const ScanSpec& spec);
+    std::size_t scan(const ScanSpec& reading, const RecordVisitor& visit);
+    // Number of records in the reading's range (ignoring `from` and `limit`).
+    std::int64_t count(const ScanSpec& reading);
     // The key's component values of a record, as scan's anchors and bounds take them.
     std::vector<Value> key_values(int key, const void* record) const;
 

@@ -386,10 +386,10 @@ int pixels_to_units_y(int pixels) {
 
 namespace platform::ui::detail {
 
-QFont map_font(const FontSpec& spec, const QFont& base) {
+QFont map_font(const FontSpec& wanted, const QFont& base) {
     QFont f = base;
-    if (!spec.name.empty()) {
-        QString name = QString::fromStdString(spec.name).toLower();
+    if (!wanted.name.empty()) {
+        QString name = QString::fromStdString(wanted.name).toLower();
         if (name.contains("times")) {
             f.setFamily("Liberation Serif");
         } else if (name.contains("courier") || name.contains("fixed") || name.contains("mono") ||
@@ -399,13 +399,13 @@ QFont map_font(const FontSpec& spec, const QFont& base) {
             f.setFamily("Liberation Sans"); // Arial, MS Sans Serif and the rest
         }
     }
-    if (spec.points > 0) {
-        f.setPointSize(spec.points);
+    if (wanted.points > 0) {
+        f.setPointSize(wanted.points);
     }
-    if (spec.bold) {
+    if (wanted.bold) {
         f.setBold(true);
     }
-    if (spec.italic) {
+    if (wanted.italic) {
         f.setItalic(true);
     }
     return f;

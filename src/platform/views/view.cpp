@@ -321,11 +321,11 @@ View::Plan View::make_plan() {
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             std::int64_t count = 0;
             for (const auto& s : ranges[i].second) {
-                db::ScanSpec spec;
-                spec.order = ranges[i].first;
-                spec.low = s.low;
-                spec.high = s.high;
-                const std::int64_t c = file_.count(spec);
+                db::ScanSpec reading;
+                reading.order = ranges[i].first;
+                reading.low = s.low;
+                reading.high = s.high;
+                const std::int64_t c = file_.count(reading);
                 if (c < 0 || count + c > sort_limit) {
                     count = sort_limit + 1;
                     break;
@@ -351,19 +351,19 @@ View::Plan View::make_plan() {
 // first (last) one; strictly past it when not `inclusive`.
 std::optional<db::Value> View::leading_value(int key, const std::optional<db::Value>& start,
                                              bool inclusive, bool backward) {
-    db::ScanSpec spec;
-    spec.order = key;
-    spec.backward = backward;
-    spec.limit = 1;
+    db::ScanSpec reading;
+    reading.order = key;
+    reading.backward = backward;
+    reading.limit = 1;
     if (start) {
         db::KeyBound bound{{*start}, inclusive};
         if (backward)
-            spec.high = std::move(bound);
+            reading.high = std::move(bound);
         else
-            spec.low = std::move(bound);
+            reading.low = std::move(bound);
     }
     std::optional<db::Value> found;
-    file_.scan(spec, [&](const void* record, std::int64_t) {
+    file_.scan(reading, [&](const void* record, std::int64_t) {
         ++records_read_;
         found = file_.key_values(key, record).front();
         return false;
@@ -412,23 +412,23 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
     };
 
     auto read_segment = [&](const Segment& segment, bool from_anchor) {
-        db::ScanSpec spec;
-        spec.order = plan.key;
-        spec.backward = backward;
-        spec.low = segment.low;
-        spec.high = segment.high;
+        db::ScanSpec reading;
+        reading.order = plan.key;
+        reading.backward = backward;
+        reading.low = segment.low;
+        reading.high = segment.high;
         if (from_anchor && leading) {
-            spec.from = db::Anchor{*leading, 0, true};
+            reading.from = db::Anchor{*leading, 0, true};
         } else if (from_anchor && anchor) {
             if (!keyed)
-                spec.from = db::Anchor{{}, anchor->position, false};
+                reading.from = db::Anchor{{}, anchor->position, false};
             else if (grouped)
-                spec.from = db::Anchor{file_.key_values(plan.key, anchor->data()), 0, true};
+                reading.from = db::Anchor{file_.key_values(plan.key, anchor->data()), 0, true};
             else
-                spec.from =
+                reading.from =
                     db::Anchor{file_.key_values(plan.key, anchor->data()), anchor->position, false};
         }
-        file_.scan(spec, [&](const void* record, std::int64_t position) {
+        file_.scan(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             if (!accepts(record) || !in_order_key(record))
                 return true;
@@ -530,11 +530,11 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
     std::vector<Entry> all;
     std::int64_t range_size = 0;
     for (const auto& segment : plan.segments) {
-        db::ScanSpec spec;
-        spec.order = plan.key;
-        spec.low = segment.low;
-        spec.high = segment.high;
-        file_.scan(spec, [&](const void* record, std::int64_t position) {
+        db::ScanSpec reading;
+        reading.order = plan.key;
+        reading.low = segment.low;
+        reading.high = segment.high;
+        file_.scan(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             ++range_size;
             if (accepts(record) && in_order_key(record))
@@ -625,11 +625,11 @@ std::vector<Row> View::from_position(std::int64_t position, std::size_t n) {
 
 std::optional<Row> View::reread(const Row& row) {
     std::optional<Row> found;
-    db::ScanSpec spec;
-    spec.order = db::physical_order;
-    spec.from = db::Anchor{{}, row.position, true};
-    spec.limit = 1;
-    file_.scan(spec, [&](const void* record, std::int64_t position) {
+    db::ScanSpec reading;
+    reading.order = db::physical_order;
+    reading.from = db::Anchor{{}, row.position, true};
+    reading.limit = 1;
+    file_.scan(reading, [&](const void* record, std::int64_t position) {
         ++records_read_;
         if (position == row.position)
             found = make_row(record, position);

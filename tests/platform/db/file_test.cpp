@@ -39,9 +39,9 @@ protected:
         EXPECT_EQ(last_error().code, ErrorCode::RecordNotAvailable);
         return out;
     }
-    std::vector<std::string> scan_names(const ScanSpec& spec) {
+    std::vector<std::string> scan_names(const ScanSpec& reading) {
         std::vector<std::string> out;
-        file->scan(spec, [&](const void* r, std::int64_t) {
+        file->scan(reading, [&](const void* r, std::int64_t) {
             out.push_back(TEXT(static_cast<const Slot*>(r)->resource));
             return true;
         });
@@ -306,13 +306,13 @@ TEST_F(DbFile, ScanRangesAnchorsAndCounts) {
     for (const char* d : dates)
         for (int t = 1; t <= 3; ++t)
             add(std::string("Room") + d[4], d, t * 100);
-    ScanSpec spec;
-    spec.order = dbtest::OpenDates;
-    spec.low = KeyBound{{std::string("72688")}, true};
-    spec.high = KeyBound{{std::string("72688")}, true};
-    EXPECT_EQ(file->count(spec), 3);
+    ScanSpec reading;
+    reading.order = dbtest::OpenDates;
+    reading.low = KeyBound{{std::string("72688")}, true};
+    reading.high = KeyBound{{std::string("72688")}, true};
+    EXPECT_EQ(file->count(reading), 3);
     std::vector<std::int32_t> times;
-    file->scan(spec, [&](const void* r, std::int64_t) {
+    file->scan(reading, [&](const void* r, std::int64_t) {
         times.push_back(static_cast<const Slot*>(r)->time);
         return true;
     });
@@ -425,20 +425,20 @@ TEST_F(DbFile, BoundsThatFixLeadingValuesReadOnlyWithinThem) {
                 want.push_back(e.pos);
         if (c.backward)
             std::reverse(want.begin(), want.end());
-        ScanSpec spec;
-        spec.order = dbtest::Resources;
-        spec.low = c.low;
-        spec.high = c.high;
-        spec.from = c.from;
-        spec.backward = c.backward;
+        ScanSpec reading;
+        reading.order = dbtest::Resources;
+        reading.low = c.low;
+        reading.high = c.high;
+        reading.from = c.from;
+        reading.backward = c.backward;
         std::vector<std::int64_t> got;
-        file->scan(spec, [&](const void*, std::int64_t p) {
+        file->scan(reading, [&](const void*, std::int64_t p) {
             got.push_back(p);
             return true;
         });
         EXPECT_EQ(got, want) << "case " << i;
         // A count ignores the anchor.
-        EXPECT_EQ(file->count(spec), std::count_if(all.begin(), all.end(), in_range))
+        EXPECT_EQ(file->count(reading), std::count_if(all.begin(), all.end(), in_range))
             << "case " << i;
     }
 }

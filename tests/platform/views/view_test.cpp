@@ -119,8 +119,8 @@ struct SlotFile : ::testing::Test {
     std::vector<std::int64_t> expected(View& v, bool (*less)(const Slot&, std::int64_t, const Slot&,
                                                              std::int64_t)) {
         std::vector<std::pair<Slot, std::int64_t>> all;
-        db::ScanSpec spec;
-        file->scan(spec, [&](const void* record, std::int64_t position) {
+        db::ScanSpec reading;
+        file->scan(reading, [&](const void* record, std::int64_t position) {
             if (v.accepts(record)) {
                 Slot s;
                 std::memcpy(&s, record, sizeof s);

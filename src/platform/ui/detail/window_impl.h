@@ -124,7 +124,7 @@ WindowImpl* frame_window();
 // The window and control a widget belongs to (walking up its parents).
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
 
-QFont map_font(const FontSpec& spec, const QFont& base);
+QFont map_font(const FontSpec& wanted, const QFont& base);
 QColor to_qcolor(Colour c);
 QIcon load_icon(std::string_view resource);
 QPixmap load_picture(std::string_view resource);
