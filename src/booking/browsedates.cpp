@@ -1,5 +1,6 @@
 #include "booking/browsedates.h"
 
+#include "booking/slot_lists.h"
 #include "booking/updateintdate.h"
 #include "data/files.h"
 #include "data/records.h"
@@ -9,7 +10,6 @@
 #include "platform/classlib/list_browser_companion.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_resizer.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 #include "platform/views/view.h"
 #include "shell/calendar.h"
@@ -159,66 +159,9 @@ ui::WindowDesc openresources_description(char (&locator)[40]) {
     return d;
 }
 
-// Rows show the marked-folder icon for a booked slot, the open folder otherwise.
-class SlotList : public cl::ListBrowser {
-public:
-    using ListBrowser::ListBrowser;
-
-protected:
-    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
-        ListBrowser::fill_row(row, out);
-        const auto* slot = static_cast<const data::Dates*>(row.data());
-        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
-    }
-};
-
-// The list lies inside the sheet, which the resizer grows: the list keeps its margins to
-// the sheet's edges.
-class ListInSheet : public cl::WindowCompanion {
-public:
-    ListInSheet(const ui::WindowDesc& d, int sheet, int list)
-        : sheet_(sheet)
-        , list_(list) {
-        designed_sheet_ = d.controls[static_cast<std::size_t>(sheet - 1)].at;
-        designed_list_ = d.controls[static_cast<std::size_t>(sheet - 1)].children[0].children[0].at;
-    }
-    void after_geometry(cl::WindowController& c) override { follow(c.window()); }
-    Level take_event(cl::WindowController& c, const ui::Event& e) override {
-        if (e.kind == ui::EventKind::sized || e.kind == ui::EventKind::maximized ||
-            e.kind == ui::EventKind::restored) {
-            follow(c.window());
-        }
-        return Level::benign;
-    }
-
-private:
-    void follow(ui::Window& w) {
-        if (!w.is_open() || w.iconized()) {
-            return;
-        }
-        const ui::Rect s = w.position(sheet_);
-        ui::Rect at = designed_list_;
-        at.x = s.x + (designed_list_.x - designed_sheet_.x);
-        at.y = s.y + (designed_list_.y - designed_sheet_.y);
-        at.width = s.width - (designed_sheet_.width - designed_list_.width);
-        at.height = s.height - (designed_sheet_.height - designed_list_.height);
-        const ui::Rect now = w.position(list_);
-        if (now.x != at.x || now.y != at.y || now.width != at.width || now.height != at.height) {
-            w.set_position(list_, at);
-        }
-    }
-
-    int sheet_;
-    int list_;
-    ui::Rect designed_sheet_;
-    ui::Rect designed_list_;
-};
-
-enum class RowState { as_listed, booked, changed, gone };
-
 class OpenSlotBrowse : public cl::WindowController {
 public:
-    OpenSlotBrowse(ui::Window& window, const Family& family, SlotList& list,
+    OpenSlotBrowse(ui::Window& window, const Family& family, SlotIconList& list,
                    cl::ListBrowserCompanion& companion, cl::WindowResizer& resizer,
                    ListInSheet& list_in_sheet, char (&locator)[40])
         : WindowController(window, family.procedure)
@@ -227,7 +170,10 @@ public:
         , companion_(companion)
         , resizer_(resizer)
         , list_in_sheet_(list_in_sheet)
-        , locator_(locator) {}
+        , locator_(locator)
+        , stale_(
+              list, {stale_caption, stale_changed, stale_deleted, stale_booked},
+              {list_control, family.schedule_button, family.deletes ? family.delete_button : 0}) {}
 
     Level setup() override {
         first_field = locator_control;
@@ -244,8 +190,7 @@ public:
     // row that is no longer as listed never reaches it.
     std::uint8_t call_form(int, std::uint8_t form_request) override {
         if (form_request == cl::requests::change || form_request == cl::requests::erase) {
-            if (RowState s = row_state(); s != RowState::as_listed) {
-                refuse(s);
+            if (stale_.refuses_row()) {
                 return cl::responses::cancelled; // the browse reloads
             }
         }
@@ -253,16 +198,8 @@ public:
     }
 
     Level dispatch_event(const ui::Event& event) override {
-        if (event.kind == ui::EventKind::selected) {
-            list_focused_ = event.control == list_control; // as the list itself keeps it
-        }
-        if (asks_for_update(event)) {
-            if (RowState s = row_state(); s != RowState::as_listed) {
-                refuse(s);
-                list_.reload();
-                window().select(list_control);
-                return Level::notice;
-            }
+        if (stale_.stops_event(window(), event)) {
+            return Level::notice;
         }
         return WindowController::dispatch_event(event);
     }
@@ -299,49 +236,6 @@ private:
     static constexpr int locator_control = browsedates_window::locator;
     static constexpr int list_control = browsedates_window::list;
 
-    // The events with which the list would hand its highlighted row to the form.
-    bool asks_for_update(const ui::Event& e) {
-        namespace k = ui::keys;
-        namespace tb = cl::toolbar_button;
-        const bool can_delete = family_.deletes;
-        switch (e.kind) {
-        case ui::EventKind::accepted:
-            return e.control == family_.schedule_button || e.control == tb::change ||
-                   (can_delete && (e.control == family_.delete_button || e.control == tb::erase));
-        case ui::EventKind::double_click:
-            return e.control == list_control;
-        case ui::EventKind::alert_key:
-            return list_focused_ &&
-                   (e.key == k::ctrl + k::enter || (can_delete && e.key == k::del));
-        default:
-            return false;
-        }
-    }
-
-    // The highlighted row against the slot as the file holds it now.
-    RowState row_state() {
-        const views::Row* row = list_.current();
-        if (row == nullptr) {
-            return RowState::as_listed; // nothing to hand over
-        }
-        std::optional<views::Row> now = list_.view().reread(*row);
-        if (!now) {
-            return RowState::gone;
-        }
-        if (data::dates_layout().same_record(row->data(), now->data())) {
-            return RowState::as_listed;
-        }
-        const auto* slot = static_cast<const data::Dates*>(now->data());
-        return data::is_blank(slot->lastname) ? RowState::changed : RowState::booked;
-    }
-
-    void refuse(RowState s) {
-        std::string_view text = s == RowState::booked ? stale_booked
-                                : s == RowState::gone ? stale_deleted
-                                                      : stale_changed;
-        ui::message(text, stale_caption, ui::Icon::exclamation);
-    }
-
     void pop_up_calendar() {
         if (const views::Row* row = list_.current()) {
             if (auto now = list_.view().reread(*row)) {
@@ -363,13 +257,13 @@ private:
     }
 
     const Family& family_;
-    SlotList& list_;
+    SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
     ListInSheet& list_in_sheet_;
     char (&locator_)[40];
+    StaleRowGuard stale_;
     bool locate_pending_ = false;
-    bool list_focused_ = false;
 };
 
 void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) {
@@ -379,7 +273,7 @@ void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) 
     ui::Window window(description);
     platform::db::File& file = data::dates_file();
     views::View view(file, family.order);
-    SlotList list(window, browsedates_window::list, file, view);
+    SlotIconList list(window, browsedates_window::list, file, view);
     for (const std::string& field : family.columns) {
         list.add_column(field);
     }

@@ -1,5 +1,6 @@
 #include "booking/changeappts.h"
 
+#include "booking/slot_lists.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
@@ -74,20 +75,6 @@ ui::WindowDesc browse_description() {
     return d;
 }
 
-// Every row of this list is booked, but the icon follows the last name as in the open-slot
-// browses.
-class BookedList : public cl::ListBrowser {
-public:
-    using ListBrowser::ListBrowser;
-
-protected:
-    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
-        ListBrowser::fill_row(row, out);
-        const auto* slot = static_cast<const data::Dates*>(row.data());
-        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
-    }
-};
-
 // A character typed in the list moves to the first date at or after it in key order.
 class DateCharSeeker : public cl::ListSeeker {
 public:
@@ -102,43 +89,9 @@ public:
     }
 };
 
-// The resizer grows the sheet; the list inside keeps its margins to the sheet's edges.
-class ListInSheet : public cl::WindowCompanion {
-public:
-    explicit ListInSheet(const ui::WindowDesc& d)
-        : sheet_(d.controls[0].at)
-        , list_(d.controls[0].children[0].children[0].at) {}
-    void after_geometry(cl::WindowController& c) override { follow(c.window()); }
-    Level take_event(cl::WindowController& c, const ui::Event& e) override {
-        if (e.kind == ui::EventKind::sized || e.kind == ui::EventKind::maximized ||
-            e.kind == ui::EventKind::restored) {
-            follow(c.window());
-        }
-        return Level::benign;
-    }
-
-private:
-    void follow(ui::Window& w) {
-        if (!w.is_open() || w.iconized()) {
-            return;
-        }
-        const ui::Rect s = w.position(changeappts_window::sheet);
-        const ui::Rect at{s.x + list_.x - sheet_.x, s.y + list_.y - sheet_.y,
-                          s.width - (sheet_.width - list_.width),
-                          s.height - (sheet_.height - list_.height)};
-        const ui::Rect now = w.position(changeappts_window::list);
-        if (now.x != at.x || now.y != at.y || now.width != at.width || now.height != at.height) {
-            w.set_position(changeappts_window::list, at);
-        }
-    }
-
-    ui::Rect sheet_;
-    ui::Rect list_;
-};
-
 class ChangeBrowse : public cl::WindowController {
 public:
-    ChangeBrowse(ui::Window& window, BookedList& list, cl::ListBrowserCompanion& companion,
+    ChangeBrowse(ui::Window& window, SlotIconList& list, cl::ListBrowserCompanion& companion,
                  cl::WindowResizer& resizer, ListInSheet& list_in_sheet)
         : WindowController(window, changeappts_window::procedure)
         , list_(list)
@@ -170,7 +123,7 @@ public:
     }
 
 private:
-    BookedList& list_;
+    SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
     ListInSheet& list_in_sheet_;
@@ -464,7 +417,7 @@ void changeappts() {
     platform::db::File& file = data::dates_file();
     const views::Order order{data::DAT_OPENDATES, {"DAT:RESOURCENAME"}};
     views::View view(file, order);
-    BookedList list(window, w::list, file, view);
+    SlotIconList list(window, w::list, file, view);
     list.add_column("DAT:DATE", "Date", "@d2");
     list.add_column("DAT:DAY", "Day", "@s3");
     list.add_column("DAT:TIME", "Time", "@t03");
@@ -490,7 +443,7 @@ void changeappts() {
 
     cl::ListBrowserCompanion companion(list, w::help_button);
     cl::WindowResizer resizer(description);
-    ListInSheet list_in_sheet(description);
+    ListInSheet list_in_sheet(description, w::sheet, w::list);
     ChangeBrowse browse(window, list, companion, resizer, list_in_sheet);
     browse.add_form(1, chgappt2);
     browse.run();

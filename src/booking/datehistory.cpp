@@ -1,11 +1,11 @@
 #include "booking/datehistory.h"
 
+#include "booking/slot_lists.h"
 #include "booking/updateintdate.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
 #include "platform/classlib/drop_list.h"
-#include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
@@ -18,11 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,27 +75,19 @@ ui::WindowDesc browse_description() {
     return d;
 }
 
-// Rows show the marked icon for a booked slot, the open folder otherwise.
-class HistoryList : public cl::ListBrowser {
-public:
-    using ListBrowser::ListBrowser;
-
-protected:
-    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
-        ListBrowser::fill_row(row, out);
-        const auto* slot = static_cast<const data::Dates*>(row.data());
-        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
-    }
-};
-
 class HistoryBrowse : public cl::WindowController {
 public:
-    HistoryBrowse(ui::Window& window, HistoryList& list, cl::ListBrowserCompanion& companion,
+    HistoryBrowse(ui::Window& window, SlotIconList& list, cl::ListBrowserCompanion& companion,
                   cl::WindowResizer& resizer)
         : WindowController(window, date_history_window::procedure)
         , list_(list)
         , companion_(companion)
-        , resizer_(resizer) {}
+        , resizer_(resizer)
+        , stale_(list,
+                 {date_history_window::stale_caption, date_history_window::stale_changed,
+                  date_history_window::stale_deleted, date_history_window::stale_changed},
+                 {date_history_window::list, date_history_window::change_button,
+                  date_history_window::delete_button}) {}
 
     Level setup() override {
         first_field = date_history_window::list;
@@ -114,8 +103,7 @@ public:
     // is no longer as listed never reaches it.
     std::uint8_t call_form(int, std::uint8_t form_request) override {
         if (form_request == cl::requests::change || form_request == cl::requests::erase) {
-            if (const char* refusal = stale_refusal()) {
-                ui::message(refusal, date_history_window::stale_caption, ui::Icon::exclamation);
+            if (stale_.refuses_row()) {
                 list_.reload();
                 return cl::responses::cancelled;
             }
@@ -124,60 +112,17 @@ public:
     }
 
     Level dispatch_event(const ui::Event& event) override {
-        if (event.kind == ui::EventKind::selected) {
-            list_focused_ = event.control == date_history_window::list;
-        }
-        // Caught before the list re-reads a vanished row and reloads without a word.
-        if (asks_for_update(event)) {
-            if (const char* refusal = stale_refusal()) {
-                ui::message(refusal, date_history_window::stale_caption, ui::Icon::exclamation);
-                list_.reload();
-                window().select(date_history_window::list);
-                return Level::notice;
-            }
+        if (stale_.stops_event(window(), event)) {
+            return Level::notice;
         }
         return WindowController::dispatch_event(event);
     }
 
 private:
-    // The events with which the list hands its highlighted row to the form.
-    bool asks_for_update(const ui::Event& e) const {
-        namespace k = ui::keys;
-        namespace tb = cl::toolbar_button;
-        using namespace date_history_window;
-        switch (e.kind) {
-        case ui::EventKind::accepted:
-            return e.control == change_button || e.control == delete_button ||
-                   e.control == tb::change || e.control == tb::erase;
-        case ui::EventKind::double_click:
-            return e.control == list;
-        case ui::EventKind::alert_key:
-            return list_focused_ && (e.key == k::ctrl + k::enter || e.key == k::del);
-        default:
-            return false;
-        }
-    }
-
-    // The highlighted row against the slot as the file holds it now; null when the same.
-    const char* stale_refusal() {
-        const views::Row* row = list_.current();
-        if (row == nullptr) {
-            return nullptr;
-        }
-        std::optional<views::Row> now = list_.view().reread(*row);
-        if (!now) {
-            return date_history_window::stale_deleted;
-        }
-        if (data::dates_layout().same_record(row->data(), now->data())) {
-            return nullptr;
-        }
-        return date_history_window::stale_changed;
-    }
-
-    HistoryList& list_;
+    SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
-    bool list_focused_ = false;
+    StaleRowGuard stale_;
 };
 
 // --- the history form ------------------------------------------------------------------
@@ -292,30 +237,6 @@ ui::WindowDesc form_description(data::Dates& s, data::People& p) {
     return d;
 }
 
-// A drop list of the form: filled when the window opens, its initial row applied as if
-// chosen. It stays out of the completion pass, so the slot keeps the person the form shows
-// even when the people file changed meanwhile.
-class FormList : public cl::DropListCompanion {
-public:
-    FormList(cl::DropList& list, std::function<void()> first_load)
-        : DropListCompanion(list)
-        , first_load_(std::move(first_load)) {}
-
-    void after_open(cl::WindowController& controller) override {
-        DropListCompanion::after_open(controller);
-        first_load_();
-    }
-    Level take_event(cl::WindowController& controller, const ui::Event& event) override {
-        if (controller.in_completion_pass()) {
-            return Level::benign;
-        }
-        return DropListCompanion::take_event(controller, event);
-    }
-
-private:
-    std::function<void()> first_load_;
-};
-
 // The row of the slot's own person: the last name must match (letter case aside); among
 // people who share it, the identity number, first name and middle initial decide, the
 // first in file order winning a tie. A blank last name matches nobody.
@@ -352,16 +273,9 @@ int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
     return best;
 }
 
-// The slot record Ctrl+' recalls from: one for the whole run and every thread, cleared
-// when the form first opens, taken at each completion before the write, so that a write
-// the file refuses still leaves what was typed to recall.
-struct FieldHistory {
-    std::mutex lock;
-    std::vector<char> record;
-};
-
-FieldHistory& field_history() {
-    static FieldHistory h;
+// Kept apart from the other slot forms' records.
+SlotFieldHistory& field_history() {
+    static SlotFieldHistory h;
     return h;
 }
 
@@ -384,14 +298,7 @@ public:
         use_file(*data::PeopleRelations);
         use_file(*data::ReasonsRelations);
         set_primary(*data::DatesRelations, ok_button);
-        {
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            if (h.record.empty()) {
-                h.record.resize(data::dates_layout().record_size());
-                data::dates_layout().clear(h.record.data());
-            }
-        }
+        field_history().start();
         add_companion(resizer_);
         add_companion(person_);
         add_companion(reason_);
@@ -419,33 +326,13 @@ public:
 
     Level on_completed() override {
         if (request == cl::requests::insert || request == cl::requests::change) {
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            const auto* p = static_cast<const char*>(data::dates_file().record());
-            std::copy(p, p + h.record.size(), h.record.begin());
+            field_history().take();
         }
         return WindowController::on_completed();
     }
 
     Level recall_field(int control) override {
-        if (std::find(std::begin(recalled), std::end(recalled), control) == std::end(recalled)) {
-            return Level::benign;
-        }
-        // The control shows the kept value, then reads it into the live buffer, so that its
-        // own binding and picture decide what is copied.
-        db::File& f = data::dates_file();
-        auto* live = static_cast<char*>(f.record());
-        std::vector<char> now(live, live + f.layout().record_size());
-        {
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            std::copy(h.record.begin(), h.record.end(), live);
-        }
-        window().display(control);
-        std::copy(now.begin(), now.end(), live);
-        window().update(control);
-        window().display(control);
-        return Level::notice;
+        return field_history().recall(window(), recalled, control) ? Level::notice : Level::benign;
     }
 
 private:
@@ -470,7 +357,7 @@ void DateHistory() {
     ui::Window window(description);
     db::File& file = data::dates_file();
     views::View view(file, views::Order{data::DAT_OPENDATES, {}});
-    HistoryList browser(window, list, file, view);
+    SlotIconList browser(window, list, file, view);
     for (const char* field :
          {"DAT:DATE", "DAT:TIME", "DAT:RESOURCENAME", "DAT:LASTNAME", "DAT:FIRSTNAME"}) {
         browser.add_column(field);

@@ -1,11 +1,11 @@
 #include "booking/masterdate.h"
 
+#include "booking/slot_lists.h"
 #include "booking/updateintdate.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
 #include "platform/classlib/drop_list.h"
-#include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
 #include "platform/classlib/toolbar_router.h"
@@ -16,13 +16,8 @@
 #include "platform/views/view.h"
 #include "shell/procedures.h"
 
-#include <algorithm>
-#include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,27 +72,19 @@ ui::WindowDesc browse_description() {
     return d;
 }
 
-// Booked slots show the mark, open ones the open folder.
-class MasterList : public cl::ListBrowser {
-public:
-    using ListBrowser::ListBrowser;
-
-protected:
-    void fill_row(const views::Row& row, cl::BrowseRow& out) override {
-        ListBrowser::fill_row(row, out);
-        const auto* slot = static_cast<const data::Dates*>(row.data());
-        out.icon = data::is_blank(slot->lastname) ? 2 : 1;
-    }
-};
-
 class MasterBrowse : public cl::WindowController {
 public:
-    MasterBrowse(ui::Window& window, MasterList& list, cl::ListBrowserCompanion& companion,
+    MasterBrowse(ui::Window& window, SlotIconList& list, cl::ListBrowserCompanion& companion,
                  cl::WindowResizer& resizer)
         : WindowController(window, master_window::procedure)
         , list_(list)
         , companion_(companion)
-        , resizer_(resizer) {}
+        , resizer_(resizer)
+        , stale_(
+              list,
+              {master_window::stale_caption, master_window::stale_changed,
+               master_window::stale_deleted, master_window::stale_changed},
+              {master_window::list, master_window::change_button, master_window::delete_button}) {}
 
     Level setup() override {
         first_field = master_window::list;
@@ -115,69 +102,27 @@ public:
     // Every update goes to the complete-access form, whatever form number is asked for; a
     // row that is no longer as listed never reaches it.
     std::uint8_t call_form(int, std::uint8_t form_request) override {
-        if ((form_request == cl::requests::change || form_request == cl::requests::erase) &&
-            refused_as_stale()) {
-            return cl::responses::cancelled;
+        if (form_request == cl::requests::change || form_request == cl::requests::erase) {
+            if (stale_.refuses_row()) {
+                list_.reload();
+                return cl::responses::cancelled;
+            }
         }
         return WindowController::call_form(1, form_request);
     }
 
     Level dispatch_event(const ui::Event& event) override {
-        if (event.kind == ui::EventKind::selected) {
-            list_focused_ = event.control == master_window::list;
-        }
-        // Caught before the list re-reads a vanished row and reloads without a word.
-        if (asks_for_update(event) && refused_as_stale()) {
-            window().select(master_window::list);
+        if (stale_.stops_event(window(), event)) {
             return Level::notice;
         }
         return WindowController::dispatch_event(event);
     }
 
 private:
-    // The events with which the list hands its highlighted row to the form.
-    bool asks_for_update(const ui::Event& e) const {
-        namespace k = ui::keys;
-        namespace tb = cl::toolbar_button;
-        using namespace master_window;
-        switch (e.kind) {
-        case ui::EventKind::accepted:
-            return e.control == change_button || e.control == delete_button ||
-                   e.control == tb::change || e.control == tb::erase;
-        case ui::EventKind::double_click:
-            return e.control == list;
-        case ui::EventKind::alert_key:
-            return list_focused_ && (e.key == k::ctrl + k::enter || e.key == k::del);
-        default:
-            return false;
-        }
-    }
-
-    // The highlighted row against the slot as the file holds it now; when they differ the
-    // operator is told and the list shows the file again.
-    bool refused_as_stale() {
-        const views::Row* row = list_.current();
-        if (row == nullptr) {
-            return false;
-        }
-        const char* refusal = nullptr;
-        std::optional<views::Row> now = list_.view().reread(*row);
-        if (!now) {
-            refusal = master_window::stale_deleted;
-        } else if (!data::dates_layout().same_record(row->data(), now->data())) {
-            refusal = master_window::stale_changed;
-        } else {
-            return false;
-        }
-        ui::message(refusal, master_window::stale_caption, ui::Icon::exclamation);
-        list_.reload();
-        return true;
-    }
-
-    MasterList& list_;
+    SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
-    bool list_focused_ = false;
+    StaleRowGuard stale_;
 };
 
 // --- the form ---------------------------------------------------------------------------
@@ -296,48 +241,6 @@ ui::WindowDesc form_description(data::Dates& s, data::People& p) {
     return d;
 }
 
-// A drop list of the form: filled when the window opens, then its initial row shown. It
-// stays out of the completion pass, so the slot keeps what the form shows even when the
-// people or reasons file changed meanwhile.
-class FormList : public cl::DropListCompanion {
-public:
-    FormList(cl::DropList& list, std::function<void()> first_load)
-        : DropListCompanion(list)
-        , list_(list)
-        , first_load_(std::move(first_load)) {}
-
-    void after_open(cl::WindowController& controller) override {
-        DropListCompanion::after_open(controller);
-        first_load_();
-    }
-    Level take_event(cl::WindowController& controller, const ui::Event& event) override {
-        if (controller.in_completion_pass()) {
-            return Level::benign;
-        }
-        return DropListCompanion::take_event(controller, event);
-    }
-    // A reload forgets a row that was only shown, never chosen: show it again.
-    void refresh(cl::WindowController& controller) override {
-        DropListCompanion::refresh(controller);
-        if (list_.chosen() >= 0 || shown_ == 0) {
-            return;
-        }
-        const auto& rows = list_.rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].position == shown_) {
-                controller.window().set_selection(list_.control(), static_cast<int>(i) + 1);
-            }
-        }
-    }
-    // The row highlighted without being copied; 0 for none.
-    void show_position(std::int64_t position) { shown_ = position; }
-
-private:
-    cl::DropList& list_;
-    std::function<void()> first_load_;
-    std::int64_t shown_ = 0;
-};
-
 // The row of the slot's own person: same last name (letter case aside), the identity number
 // deciding among people who share it, else the first in file order. A blank name: nobody.
 int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
@@ -363,16 +266,9 @@ int row_of_slot_person(const cl::DropList& list, const data::Dates& slot) {
     return first;
 }
 
-// The slot record Ctrl+' recalls from: one for the whole run and every thread, cleared
-// when the form first opens, taken at each completion before the write, so that a write
-// the file refuses still leaves what was typed to recall.
-struct FieldHistory {
-    std::mutex lock;
-    std::vector<char> record;
-};
-
-FieldHistory& field_history() {
-    static FieldHistory h;
+// Kept apart from the other slot forms' records.
+SlotFieldHistory& field_history() {
+    static SlotFieldHistory h;
     return h;
 }
 
@@ -395,14 +291,7 @@ public:
         use_file(*data::PeopleRelations);
         use_file(*data::ReasonsRelations);
         set_primary(*data::DatesRelations, ok_button);
-        {
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            if (h.record.empty()) {
-                h.record.resize(data::dates_layout().record_size());
-                data::dates_layout().clear(h.record.data());
-            }
-        }
+        field_history().start();
         add_companion(resizer_);
         add_companion(person_);
         add_companion(reason_);
@@ -433,33 +322,13 @@ public:
             // The toolbar's navigation buttons complete without OK: they book all the same.
             // A second stamp keeps the parked link.
             stampbooking();
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            const auto* p = static_cast<const char*>(data::dates_file().record());
-            std::copy(p, p + h.record.size(), h.record.begin());
+            field_history().take();
         }
         return WindowController::on_completed();
     }
 
     Level recall_field(int control) override {
-        if (std::find(std::begin(recalled), std::end(recalled), control) == std::end(recalled)) {
-            return Level::benign;
-        }
-        // The control shows the kept value, then reads it into the live buffer, so that its
-        // own binding and picture decide what is copied.
-        db::File& f = data::dates_file();
-        auto* live = static_cast<char*>(f.record());
-        std::vector<char> now(live, live + f.layout().record_size());
-        {
-            FieldHistory& h = field_history();
-            std::lock_guard<std::mutex> guard(h.lock);
-            std::copy(h.record.begin(), h.record.end(), live);
-        }
-        window().display(control);
-        std::copy(now.begin(), now.end(), live);
-        window().update(control);
-        window().display(control);
-        return Level::notice;
+        return field_history().recall(window(), recalled, control) ? Level::notice : Level::benign;
     }
 
 private:
@@ -484,7 +353,7 @@ void masterdate() {
     ui::Window window(description);
     db::File& file = data::dates_file();
     views::View view(file, views::Order{data::DAT_OPENDATES, {}});
-    MasterList browser(window, list, file, view);
+    SlotIconList browser(window, list, file, view);
     for (const char* field : {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME",
                               "DAT:FIRSTNAME", "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM"}) {
         browser.add_column(field);

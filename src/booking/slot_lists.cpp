@@ -1,0 +1,205 @@
+#include "booking/slot_lists.h"
+
+#include "data/files.h"
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/classlib/toolbar_router.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/keys.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+namespace halvorin::booking {
+
+namespace cl = platform::classlib;
+namespace ui = platform::ui;
+namespace views = platform::views;
+using cl::Level;
+
+// --- SlotIconList ----------------------------------------------------------------------------
+
+void SlotIconList::fill_row(const views::Row& row, cl::BrowseRow& out) {
+    ListBrowser::fill_row(row, out);
+    const auto* slot = static_cast<const data::Dates*>(row.data());
+    out.icon = data::is_blank(slot->lastname) ? 2 : 1;
+}
+
+// --- ListInSheet -----------------------------------------------------------------------------
+
+ListInSheet::ListInSheet(const ui::WindowDesc& d, int sheet, int list)
+    : sheet_(sheet)
+    , list_(list) {
+    const ui::ControlDesc& s = d.controls[static_cast<std::size_t>(sheet - 1)];
+    designed_sheet_ = s.at;
+    designed_list_ = s.children[0].children[0].at;
+}
+
+void ListInSheet::after_geometry(cl::WindowController& c) {
+    follow(c.window());
+}
+
+Level ListInSheet::take_event(cl::WindowController& c, const ui::Event& e) {
+    if (e.kind == ui::EventKind::sized || e.kind == ui::EventKind::maximized ||
+        e.kind == ui::EventKind::restored) {
+        follow(c.window());
+    }
+    return Level::benign;
+}
+
+void ListInSheet::follow(ui::Window& w) {
+    if (!w.is_open() || w.iconized()) {
+        return;
+    }
+    const ui::Rect s = w.position(sheet_);
+    const ui::Rect at{s.x + (designed_list_.x - designed_sheet_.x),
+                      s.y + (designed_list_.y - designed_sheet_.y),
+                      s.width - (designed_sheet_.width - designed_list_.width),
+                      s.height - (designed_sheet_.height - designed_list_.height)};
+    const ui::Rect now = w.position(list_);
+    if (now.x != at.x || now.y != at.y || now.width != at.width || now.height != at.height) {
+        w.set_position(list_, at);
+    }
+}
+
+// --- the stale-row check ---------------------------------------------------------------------
+
+SlotRowState highlighted_row_state(cl::ListBrowser& list) {
+    const views::Row* row = list.current();
+    if (row == nullptr) {
+        return SlotRowState::as_listed; // nothing to hand over
+    }
+    std::optional<views::Row> now = list.view().reread(*row);
+    if (!now) {
+        return SlotRowState::gone;
+    }
+    if (data::dates_layout().same_record(row->data(), now->data())) {
+        return SlotRowState::as_listed;
+    }
+    const auto* slot = static_cast<const data::Dates*>(now->data());
+    return data::is_blank(slot->lastname) ? SlotRowState::changed : SlotRowState::booked;
+}
+
+StaleRowGuard::StaleRowGuard(cl::ListBrowser& list, Texts texts, Controls controls)
+    : list_(list)
+    , texts_(texts)
+    , controls_(controls) {}
+
+bool StaleRowGuard::refuses_row() {
+    std::string_view text;
+    switch (highlighted_row_state(list_)) {
+    case SlotRowState::as_listed:
+        return false;
+    case SlotRowState::gone:
+        text = texts_.gone;
+        break;
+    case SlotRowState::booked:
+        text = texts_.booked;
+        break;
+    case SlotRowState::changed:
+        text = texts_.changed;
+        break;
+    }
+    ui::message(text, texts_.caption, ui::Icon::exclamation);
+    return true;
+}
+
+bool StaleRowGuard::stops_event(ui::Window& window, const ui::Event& event) {
+    if (event.kind == ui::EventKind::selected) {
+        list_focused_ = event.control == controls_.list;
+    }
+    // Caught before the list re-reads a vanished row and reloads without a word.
+    if (!asks_for_update(event) || !refuses_row()) {
+        return false;
+    }
+    list_.reload();
+    window.select(controls_.list);
+    return true;
+}
+
+bool StaleRowGuard::asks_for_update(const ui::Event& e) const {
+    namespace k = ui::keys;
+    namespace tb = cl::toolbar_button;
+    const bool can_delete = controls_.delete_button != 0;
+    switch (e.kind) {
+    case ui::EventKind::accepted:
+        return e.control == controls_.change_button || e.control == tb::change ||
+               (can_delete && (e.control == controls_.delete_button || e.control == tb::erase));
+    case ui::EventKind::double_click:
+        return e.control == controls_.list;
+    case ui::EventKind::alert_key:
+        return list_focused_ && (e.key == k::ctrl + k::enter || (can_delete && e.key == k::del));
+    default:
+        return false;
+    }
+}
+
+// --- FormList --------------------------------------------------------------------------------
+
+FormList::FormList(cl::DropList& list, std::function<void()> first_load)
+    : DropListCompanion(list)
+    , list_(list)
+    , first_load_(std::move(first_load)) {}
+
+void FormList::after_open(cl::WindowController& controller) {
+    DropListCompanion::after_open(controller);
+    first_load_();
+}
+
+Level FormList::take_event(cl::WindowController& controller, const ui::Event& event) {
+    if (controller.in_completion_pass()) {
+        return Level::benign;
+    }
+    return DropListCompanion::take_event(controller, event);
+}
+
+void FormList::refresh(cl::WindowController& controller) {
+    DropListCompanion::refresh(controller);
+    if (list_.chosen() >= 0 || shown_ == 0) {
+        return;
+    }
+    const auto& rows = list_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].position == shown_) {
+            controller.window().set_selection(list_.control(), static_cast<int>(i) + 1);
+        }
+    }
+}
+
+// --- SlotFieldHistory ------------------------------------------------------------------------
+
+void SlotFieldHistory::start() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (record_.empty()) {
+        record_.resize(data::dates_layout().record_size());
+        data::dates_layout().clear(record_.data());
+    }
+}
+
+void SlotFieldHistory::take() {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto* p = static_cast<const char*>(data::dates_file().record());
+    std::copy(p, p + record_.size(), record_.begin());
+}
+
+bool SlotFieldHistory::recall(ui::Window& window, std::span<const int> recalled, int control) {
+    if (std::find(recalled.begin(), recalled.end(), control) == recalled.end()) {
+        return false;
+    }
+    platform::db::File& f = data::dates_file();
+    auto* live = static_cast<char*>(f.record());
+    std::vector<char> now(live, live + f.layout().record_size());
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::copy(record_.begin(), record_.end(), live);
+    }
+    window.display(control);
+    std::copy(now.begin(), now.end(), live);
+    window.update(control);
+    window.display(control);
+    return true;
+}
+
+} // namespace halvorin::booking
