@@ -5,23 +5,17 @@
 #include "data/text.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
 #include "platform/format/clock.h"
 #include "platform/format/picture.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/globals.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace halvorin::maintenance {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 namespace {
@@ -35,15 +29,7 @@ std::string formatted(std::string_view picture, double value) {
 
 ui::WindowDesc browse_description() {
     using namespace people_browse;
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 365, 189};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Browse People";
-    d.resizable = true;
-    d.min_width = 365;
-    d.min_height = 189;
+    ui::WindowDesc d = child_window(title, "Browse People", 365, 189);
     auto col = [](std::string header, int width, std::string picture) {
         return ui::column(std::move(header), width, std::move(picture)).indent_(0, 2);
     };
@@ -69,15 +55,7 @@ ui::WindowDesc browse_description() {
 
 ui::WindowDesc form_description() {
     data::People& p = data::people_record();
-    ui::WindowDesc d;
-    d.title = people_form::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 364, 195};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Update People";
-    d.resizable = true;
-    d.min_width = 364;
-    d.min_height = 195;
+    ui::WindowDesc d = child_window(people_form::title, "Update People", 364, 195);
 
     // Two columns of prompt and entry on the General tab.
     auto left = [](int row) { return 22 + row * 12; };
@@ -260,45 +238,32 @@ std::string notes_stamp() {
 
 void BrowsePeople() {
     using namespace people_browse;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    platform::db::File& file = data::people_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("PEO:SALUTATION");
-    browser.add_column("PEO:FIRSTNAME");
-    browser.add_column("PEO:LASTNAME");
-    browser.add_column("PEO:DAYPHONE");
-    browser.add_column("PEO:EVEPHONE");
-    browser.add_order(views::Order{data::PEO_LASTNAMEKEY, {}},
-                      std::make_unique<cl::FirstCharSeeker>("PEO:LASTNAME"),
-                      std::make_unique<cl::TextThumbScale>("PEO:LASTNAME"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.print = print_button;
-    buttons.query = query_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-    browser.set_form(1);
-
-    cl::ExampleQuery query;
-    query.set_up("BrowsePeople", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    query.add_field("UPPER(Peo:IDNUMBER)", "ID Number");
-    query.add_field("UPPER(Peo:FIRSTNAME)", "First Name");
-    query.add_field("UPPER(Peo:LASTNAME)", "Last Name");
-    query.add_field("UPPER(Peo:ZIPCODE)", "Zip Code", "@s20");
-    query.add_field("UPPER(Peo:SSNUM)", "Social Security Number");
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    QueryBrowse browse(window, "BrowsePeople", "PrintPeopleProfile", *data::PeopleRelations,
-                       companion, resizer, print_button, close_button);
-    browse.add_form(1, UpdatePeople);
-    browse.run();
+    QueryBrowseSetup setup;
+    setup.procedure = "BrowsePeople";
+    setup.listing = "PrintPeopleProfile";
+    setup.columns = {{"PEO:SALUTATION"},
+                     {"PEO:FIRSTNAME"},
+                     {"PEO:LASTNAME"},
+                     {"PEO:DAYPHONE"},
+                     {"PEO:EVEPHONE"}};
+    setup.key = data::PEO_LASTNAMEKEY;
+    setup.seek_field = "PEO:LASTNAME";
+    setup.list = list;
+    setup.sheet = sheet;
+    setup.close_button = close_button;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.print = print_button;
+    setup.buttons.query = query_button;
+    setup.buttons.help = help_button;
+    setup.query_fields = {{"UPPER(Peo:IDNUMBER)", "ID Number"},
+                          {"UPPER(Peo:FIRSTNAME)", "First Name"},
+                          {"UPPER(Peo:LASTNAME)", "Last Name"},
+                          {"UPPER(Peo:ZIPCODE)", "Zip Code", "@s20"},
+                          {"UPPER(Peo:SSNUM)", "Social Security Number"}};
+    setup.form = UpdatePeople;
+    run_query_browse(browse_description(), data::people_file(), *data::PeopleRelations, setup);
 }
 
 void UpdatePeople() {

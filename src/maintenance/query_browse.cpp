@@ -1,9 +1,13 @@
 #include "maintenance/query_browse.h"
 
+#include "platform/classlib/example_query.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "platform/views/view.h"
 #include "shell/globals.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace halvorin::maintenance {
@@ -90,6 +94,40 @@ Level QueryBrowse::on_accepted(int control) {
 
 void QueryBrowse::sync_from_view() {
     list_.browser().reload();
+}
+
+void run_query_browse(const platform::ui::WindowDesc& description, platform::db::File& file,
+                      cl::FileRelations& relations, const QueryBrowseSetup& setup) {
+    namespace views = platform::views;
+    platform::ui::Window window(description);
+    views::View view(file);
+    cl::ListBrowser browser(window, setup.list, file, view);
+    for (const QueryBrowseSetup::Column& c : setup.columns) {
+        browser.add_column(c.field, c.header, c.picture);
+    }
+    browser.add_order(views::Order{setup.key, {}},
+                      std::make_unique<cl::FirstCharSeeker>(setup.seek_field),
+                      std::make_unique<cl::TextThumbScale>(setup.seek_field));
+    browser.set_sheet(setup.sheet);
+    browser.set_buttons(setup.buttons);
+    browser.set_form(1);
+
+    cl::ExampleQuery query;
+    query.set_up(setup.procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
+    if (setup.query_fields.empty()) {
+        browser.query_fields_from_columns(query);
+    }
+    for (const QueryBrowseSetup::QueryField& f : setup.query_fields) {
+        query.add_field(f.expression, f.title, f.picture);
+    }
+    browser.set_query(&query);
+
+    cl::ListBrowserCompanion companion(browser, setup.buttons.help);
+    cl::WindowResizer resizer(description);
+    QueryBrowse browse(window, setup.procedure, setup.listing, relations, companion, resizer,
+                       setup.buttons.print, setup.close_button);
+    browse.add_form(1, setup.form);
+    browse.run();
 }
 
 } // namespace halvorin::maintenance

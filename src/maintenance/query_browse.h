@@ -7,13 +7,16 @@
 // copy of the whole filter, taken at that moment. A query browse on another thread can then
 // change QueryFilterText before or while the listing runs without changing what it prints.
 
+#include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_resizer.h"
+#include "platform/ui/description.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvorin::maintenance {
 
@@ -52,5 +55,34 @@ private:
     int print_button_;
     int close_button_;
 };
+
+// What one query browse lists, in which order, and with which buttons.
+struct QueryBrowseSetup {
+    struct Column {
+        std::string field;
+        std::string header = {}; // blank: the field's own
+        std::string picture = {};
+    };
+    struct QueryField {
+        std::string expression;
+        std::string title;
+        std::string picture = {};
+    };
+    std::string procedure; // the query's saved queries go under it too
+    std::string listing;
+    std::vector<Column> columns;
+    int key = 0;            // the one order
+    std::string seek_field; // the first-character seeker and the thumb go by it
+    int list = 0;
+    int sheet = 0;
+    int close_button = 0;
+    platform::classlib::BrowseButtons buttons; // print and help are the window's too
+    std::vector<QueryField> query_fields;      // none: the columns'
+    std::function<void()> form;                // the update form, form number 1
+};
+
+// Builds the browse over `file` and runs it on the calling thread.
+void run_query_browse(const platform::ui::WindowDesc& description, platform::db::File& file,
+                      platform::classlib::FileRelations& relations, const QueryBrowseSetup& setup);
 
 } // namespace halvorin::maintenance

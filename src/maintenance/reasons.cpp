@@ -4,33 +4,18 @@
 #include "data/records.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
-
-#include <memory>
 
 namespace halvorin::maintenance {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 
 namespace {
 
 ui::WindowDesc browse_description() {
     using namespace reasons_browse;
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 253, 228};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Browse Reasons";
-    d.resizable = true;
-    d.min_width = 253;
-    d.min_height = 228;
+    ui::WindowDesc d = child_window(title, "Browse Reasons", 253, 228);
     d.controls = {
         ui::list({ui::column("Reason", 80, "@s30").indent_(0, 2),
                   ui::column("Description", 1020, "@s255").indent_(0, 2)})
@@ -53,15 +38,7 @@ ui::WindowDesc browse_description() {
 
 ui::WindowDesc form_description() {
     data::Reasons& r = data::reasons_record();
-    ui::WindowDesc d;
-    d.title = reasons_form::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 359, 118};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Update Reasons";
-    d.resizable = true;
-    d.min_width = 359;
-    d.min_height = 118;
+    ui::WindowDesc d = child_window(reasons_form::title, "Update Reasons", 359, 118);
     d.controls = {
         ui::sheet(
             {ui::tab("General",
@@ -77,54 +54,28 @@ ui::WindowDesc form_description() {
     return d;
 }
 
-std::string form_title(std::uint8_t request) {
-    switch (request) {
-    case cl::requests::insert:
-        return "Adding a Reasons Record";
-    case cl::requests::change:
-        return "Changing a Reasons Record";
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 void BrowseReasons() {
     using namespace reasons_browse;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    platform::db::File& file = data::reasons_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("KEY:REASON", "Reason", "@s30");
-    browser.add_column("KEY:DESCRIPTION", "Description", "@s255");
-    browser.add_order(views::Order{data::KEY_REASON_KEY, {}},
-                      std::make_unique<cl::FirstCharSeeker>("KEY:REASON"),
-                      std::make_unique<cl::TextThumbScale>("KEY:REASON"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.select = select_button;
-    buttons.print = print_button;
-    buttons.query = query_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-    browser.set_form(1);
-
-    cl::ExampleQuery query;
-    query.set_up("BrowseReasons", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    browser.query_fields_from_columns(query);
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    QueryBrowse browse(window, "BrowseReasons", "printreasons", *data::ReasonsRelations, companion,
-                       resizer, print_button, close_button);
-    browse.add_form(1, UpdateKeywords);
-    browse.run();
+    QueryBrowseSetup setup;
+    setup.procedure = "BrowseReasons";
+    setup.listing = "printreasons";
+    setup.columns = {{"KEY:REASON", "Reason", "@s30"}, {"KEY:DESCRIPTION", "Description", "@s255"}};
+    setup.key = data::KEY_REASON_KEY;
+    setup.seek_field = "KEY:REASON";
+    setup.list = list;
+    setup.sheet = sheet;
+    setup.close_button = close_button;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.select = select_button;
+    setup.buttons.print = print_button;
+    setup.buttons.query = query_button;
+    setup.buttons.help = help_button;
+    setup.form = UpdateKeywords;
+    run_query_browse(browse_description(), data::reasons_file(), *data::ReasonsRelations, setup);
 }
 
 void UpdateKeywords() {
@@ -134,7 +85,7 @@ void UpdateKeywords() {
     RecordForm form(window, "UpdateKeywords", *data::ReasonsRelations, resizer,
                     {reasons_form::reason_entry, reasons_form::ok_button,
                      reasons_form::cancel_button, reasons_form::help_button},
-                    form_title);
+                    request_titles("Adding a Reasons Record", "Changing a Reasons Record"));
     RecordForm::run_form(form, reasons_form::help_button);
 }
 

@@ -11,6 +11,32 @@ namespace cl = platform::classlib;
 namespace ui = platform::ui;
 using cl::Level;
 
+ui::WindowDesc child_window(std::string title, std::string help_topic, int width, int height) {
+    ui::WindowDesc d;
+    d.title = std::move(title);
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, width, height};
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = std::move(help_topic);
+    d.resizable = true;
+    d.min_width = width;
+    d.min_height = height;
+    return d;
+}
+
+std::function<std::string(std::uint8_t)> request_titles(std::string adding, std::string changing) {
+    return [adding = std::move(adding), changing = std::move(changing)](std::uint8_t request) {
+        switch (request) {
+        case cl::requests::insert:
+            return adding;
+        case cl::requests::change:
+            return changing;
+        default:
+            return std::string();
+        }
+    };
+}
+
 RecordForm::RecordForm(ui::Window& window, std::string procedure, cl::FileRelations& file,
                        cl::WindowResizer& resizer, FormButtons buttons,
                        std::function<std::string(std::uint8_t)> title)

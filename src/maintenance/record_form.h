@@ -1,16 +1,28 @@
 #pragma once
 // What the people, reasons and resources forms share: one primary file written on OK,
 // every bound control with history (Ctrl+'), "Cancel" closing cancelled, a help button, a
-// resizer, and a title set by the request when the event loop starts.
+// resizer, and a title set by the request when the event loop starts. The browses take their
+// window's frame from here too.
 
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_resizer.h"
+#include "platform/ui/description.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace halvorin::maintenance {
+
+// A maintenance window: a resizable child in the program's font that cannot be made smaller
+// than it opens.
+platform::ui::WindowDesc child_window(std::string title, std::string help_topic, int width,
+                                      int height);
+
+// Titles by request: `adding` for an insert, `changing` for a change, the description's for
+// any other.
+std::function<std::string(std::uint8_t request)> request_titles(std::string adding,
+                                                                std::string changing);
 
 struct FormButtons {
     int first_field = 0; // the control with the focus when the window opens

@@ -4,33 +4,18 @@
 #include "data/records.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
-
-#include <memory>
 
 namespace halvorin::maintenance {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 
 namespace {
 
 ui::WindowDesc browse_description() {
     using namespace resources_browse;
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 284, 216};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "updateresources";
-    d.resizable = true;
-    d.min_width = 284;
-    d.min_height = 216;
+    ui::WindowDesc d = child_window(title, "updateresources", 284, 216);
     auto col = [](std::string header, int width) {
         return ui::column(std::move(header), width, "@s20").indent_(0, 2);
     };
@@ -54,15 +39,7 @@ ui::WindowDesc browse_description() {
 
 ui::WindowDesc form_description() {
     data::Resources& r = data::resources_record();
-    ui::WindowDesc d;
-    d.title = resources_form::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 168, 108};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "updresfile";
-    d.resizable = true;
-    d.min_width = 168;
-    d.min_height = 108;
+    ui::WindowDesc d = child_window(resources_form::title, "updresfile", 168, 108);
     auto row = [](int n) { return 22 + n * 13; };
     d.controls = {
         ui::sheet(
@@ -97,54 +74,30 @@ ui::WindowDesc form_description() {
     return d;
 }
 
-std::string form_title(std::uint8_t request) {
-    switch (request) {
-    case cl::requests::insert:
-        return "Adding a Resources Record";
-    case cl::requests::change:
-        return "Changing a Resources Record";
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 void updateresources() {
     using namespace resources_browse;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    platform::db::File& file = data::resources_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("RES:NAME", "Name", "@s20");
-    browser.add_column("RES:TYPEOFRESOURCE", "Type of Resource", "@s20");
-    browser.add_column("RES:GENERALPURPOSE", "General Purpose", "@s20");
-    browser.add_order(views::Order{data::RES_RESOURCES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("RES:NAME"),
-                      std::make_unique<cl::TextThumbScale>("RES:NAME"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.print = print_button;
-    buttons.query = query_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-    browser.set_form(1);
-
-    cl::ExampleQuery query;
-    query.set_up("updateresources", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    browser.query_fields_from_columns(query);
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    QueryBrowse browse(window, "updateresources", "printresources", *data::ResourcesRelations,
-                       companion, resizer, print_button, close_button);
-    browse.add_form(1, updresfile);
-    browse.run();
+    QueryBrowseSetup setup;
+    setup.procedure = "updateresources";
+    setup.listing = "printresources";
+    setup.columns = {{"RES:NAME", "Name", "@s20"},
+                     {"RES:TYPEOFRESOURCE", "Type of Resource", "@s20"},
+                     {"RES:GENERALPURPOSE", "General Purpose", "@s20"}};
+    setup.key = data::RES_RESOURCES;
+    setup.seek_field = "RES:NAME";
+    setup.list = list;
+    setup.sheet = sheet;
+    setup.close_button = close_button;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.print = print_button;
+    setup.buttons.query = query_button;
+    setup.buttons.help = help_button;
+    setup.form = updresfile;
+    run_query_browse(browse_description(), data::resources_file(), *data::ResourcesRelations,
+                     setup);
 }
 
 void updresfile() {
@@ -154,7 +107,7 @@ void updresfile() {
     RecordForm form(window, "updresfile", *data::ResourcesRelations, resizer,
                     {resources_form::name_entry, resources_form::ok_button,
                      resources_form::cancel_button, resources_form::help_button},
-                    form_title);
+                    request_titles("Adding a Resources Record", "Changing a Resources Record"));
     RecordForm::run_form(form, resources_form::help_button);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/format/time.h"
 #include "platform/report/render.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/daily_schedules.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
@@ -40,8 +41,7 @@ namespace ui = platform::ui;
 using classlib_test::WorkFolder;
 using ui::testing::Driver;
 using namespace reports::date_window;
-
-constexpr const char* progress_title = "Progress...";
+using namespace reports_test;
 
 const fmt::DaySerial day = fmt::date_from_mdy(12, 18, 2026); // a Friday
 
@@ -176,25 +176,6 @@ std::string page_text(int number) {
     return "Page " + std::string(4 - digits.size(), ' ') + digits;
 }
 
-// Keeps the windows' own timers from firing, so that only Driver::tick() moves a report on
-// and a test can act between two slices of a pass.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
-
 struct FormPlaces {
     const char* name;
     std::string_view title;
@@ -211,19 +192,10 @@ const FormPlaces full_form{
 const FormPlaces short_form{
     "short form", reports::short_form_title, 3594, 406, 73, 417, 896, 396, 1052, 31, 260, 26};
 
-class DailySchedules : public ::testing::Test {
+class DailySchedules : public ReportTest<> {
 protected:
     void SetUp() override {
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         ASSERT_TRUE(data::dates_file().create());
         reports::set_daily_document_observer(
             [this](const rp::Document& d) { documents.push_back(d); });
@@ -231,12 +203,7 @@ protected:
 
     void TearDown() override {
         reports::set_daily_document_observer({});
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
+        reports_test::stop_program();
     }
 
     // Opens a date window on a program thread, as the Reports menu does.
@@ -248,15 +215,6 @@ protected:
         }
         driver.run();
         return driver.window(form.title);
-    }
-
-    // Ticks the progress windows until a preview or a box shows, or no report runs.
-    void tick_to_end() {
-        for (int i = 0; i < 10000 && driver.has_window(progress_title) && !driver.box() &&
-                        !driver.has_window(cl::preview_title);
-             ++i) {
-            driver.tick();
-        }
     }
 
     void close_preview() {
@@ -277,11 +235,6 @@ protected:
         }
         return documents.back();
     }
-
-    WorkFolder folder;
-    Driver driver;
-    ManualTimers timers;
-    std::vector<rp::Document> documents;
 };
 
 TEST_F(DailySchedules, OnlySlotsBookedOnTheDatePrint) {

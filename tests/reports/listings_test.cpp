@@ -15,6 +15,7 @@
 #include "platform/format/time.h"
 #include "platform/report/render.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/listings.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
@@ -43,35 +44,7 @@ using classlib_test::WorkFolder;
 using reports::ListingKind;
 using ui::testing::Driver;
 using Names = std::vector<std::string>;
-
-constexpr const char* progress_title = "Progress...";
-constexpr const char* query_title = "Query by Example";
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    return s;
-}
-
-// Keeps the windows' own timers from firing: only Driver::tick() moves a listing on.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
+using namespace reports_test;
 
 struct SetupRow {
     std::string resource;
@@ -122,20 +95,11 @@ Names texts(const rp::Document& doc, const Grid& g, int x, int y) {
     return out;
 }
 
-class Listings : public ::testing::Test {
+class Listings : public ReportTest<std::pair<std::string, rp::Document>> {
 protected:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         reports::register_listings();
         reports::set_listing_document_observer(
             [this](std::string_view name, const rp::Document& d) {
@@ -150,12 +114,7 @@ protected:
                                  ListingKind::resources})
             maintenance::set_listing(reports::listing_name(kind), {});
         shell::clear_procedures();
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
+        reports_test::stop_program();
         ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
     }
 
@@ -230,23 +189,10 @@ protected:
         data::ResourcesRelations->close();
     }
 
-    // Ticks the progress windows until a preview or a box shows, or no listing runs.
-    void tick_to_end() {
-        for (int i = 0; i < 10000 && driver.has_window(progress_title) && !driver.box() &&
-                        !driver.has_window(cl::preview_title);
-             ++i)
-            driver.tick();
-    }
-
     // Runs the listing now starting to its end and leaves the preview: the document shown.
     std::optional<rp::Document> finish_listing() {
-        const std::size_t before = documents.size();
-        tick_to_end();
-        if (driver.has_window(cl::preview_title))
-            driver.window(cl::preview_title).press(cl::preview::close);
-        if (documents.size() == before)
-            return std::nullopt;
-        return documents.back().second;
+        auto shown = finish_report();
+        return shown ? std::optional<rp::Document>(shown->second) : std::nullopt;
     }
 
     // A listing on a thread of its own with a filter of the test's choice.
@@ -255,37 +201,6 @@ protected:
         driver.run();
         return finish_listing();
     }
-
-    // Fills one field of the query window and completes it.
-    void query(ui::testing::WindowProbe& browse, int button, int fields, int field,
-               std::string_view text) {
-        browse.press(button);
-        ASSERT_TRUE(driver.has_window(query_title));
-        auto q = driver.window(query_title);
-        q.type(3 * field + 3, text);
-        q.press(3 * fields + 3);
-        EXPECT_FALSE(driver.has_window(query_title));
-    }
-
-    Names column_of(ui::testing::WindowProbe& w, int list, std::size_t column) {
-        Names out;
-        for (const auto& row : w.rows(list))
-            out.push_back(trimmed(row.at(column)));
-        return out;
-    }
-
-    void expect_box(std::string_view caption, std::string_view text) {
-        ASSERT_TRUE(driver.box());
-        EXPECT_EQ(driver.box()->caption, caption);
-        EXPECT_EQ(driver.box()->text, text);
-        driver.answer(ui::buttons::ok);
-    }
-
-    WorkFolder folder;
-    std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
-    Driver& driver = *driver_owner;
-    ManualTimers timers;
-    std::vector<std::pair<std::string, rp::Document>> documents;
 };
 
 const fmt::DaySerial jan1 = fmt::date_from_mdy(1, 1, 2027);

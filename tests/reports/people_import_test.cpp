@@ -8,6 +8,7 @@
 #include "platform/classlib/window_controller_context.h"
 #include "platform/db/file.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/people_import.h"
 #include "shell/globals.h"
 
@@ -67,27 +68,11 @@ Person named(std::string id, std::string first, std::string last) {
 class PeopleImport : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         ASSERT_TRUE(data::people_file().create());
     }
 
-    void TearDown() override {
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
-    }
+    void TearDown() override { reports_test::stop_program(); }
 
     void add_people(const std::vector<Person>& list) {
         db::File& file = data::people_file();

@@ -14,6 +14,7 @@
 #include "platform/format/time.h"
 #include "platform/report/render.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/listings.h"
 #include "reports/postcards.h"
 #include "shell/globals.h"
@@ -47,10 +48,9 @@ using cl::Level;
 using classlib_test::WorkFolder;
 using ui::testing::Driver;
 using Names = std::vector<std::string>;
+using namespace reports_test;
 using namespace reports::prepostcards_window;
 
-constexpr const char* progress_title = "Progress...";
-constexpr const char* query_title = "Query by Example";
 constexpr int query_fields = 8;
 constexpr int body_x = 375;
 constexpr int body_y = 875;
@@ -61,24 +61,6 @@ std::string right_trimmed(std::string s) {
         s.pop_back();
     return s;
 }
-
-// Keeps the windows' own timers from firing: only Driver::tick() moves a report on.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
 
 const fmt::DaySerial day = fmt::date_from_mdy(12, 18, 2026); // a Friday
 
@@ -196,20 +178,11 @@ QString output_folder(const WorkFolder& folder) {
     return QString::fromStdString(folder.path().string());
 }
 
-class PostCards : public ::testing::Test {
+class PostCards : public ReportTest<> {
 protected:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         ASSERT_TRUE(data::dates_file().create());
         reports::register_postcards();
         reports::set_postcards_document_observer(
@@ -221,31 +194,8 @@ protected:
         reports::set_postcards_document_observer({});
         maintenance::set_listing("postcards", {});
         shell::clear_procedures();
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
+        reports_test::stop_program();
         ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
-    }
-
-    void tick_to_end() {
-        for (int i = 0; i < 10000 && driver.has_window(progress_title) && !driver.box() &&
-                        !driver.has_window(cl::preview_title);
-             ++i)
-            driver.tick();
-    }
-
-    // Runs the report now starting to its end and leaves the preview: the cards shown.
-    std::optional<rp::Document> finish_report() {
-        const std::size_t before = documents.size();
-        tick_to_end();
-        if (driver.has_window(cl::preview_title))
-            driver.window(cl::preview_title).press(cl::preview::close);
-        if (documents.size() == before)
-            return std::nullopt;
-        return documents.back();
     }
 
     std::optional<rp::Document> run(std::string filter) {
@@ -262,12 +212,7 @@ protected:
 
     // Fills one field of the query window and completes it.
     void query(ui::testing::WindowProbe& browse, int field, std::string_view text) {
-        browse.press(query_button);
-        ASSERT_TRUE(driver.has_window(query_title));
-        auto q = driver.window(query_title);
-        q.type(3 * field + 3, text);
-        q.press(3 * query_fields + 3);
-        EXPECT_FALSE(driver.has_window(query_title));
+        ReportTest::query(browse, query_button, query_fields, field, text);
     }
 
     // The handed-over print of the browse.
@@ -283,12 +228,6 @@ protected:
             out.push_back(right_trimmed(row.at(column)));
         return out;
     }
-
-    WorkFolder folder;
-    std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
-    Driver& driver = *driver_owner;
-    ManualTimers timers;
-    std::vector<rp::Document> documents;
 };
 
 TEST_F(PostCards, WithoutAQueryEveryBookedSlotPrintsInLastNameOrderNumberedFromOneEachRun) {

@@ -14,6 +14,7 @@
 #include "platform/format/date.h"
 #include "platform/format/time.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/schedule_export.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
@@ -37,6 +38,7 @@ namespace ui = platform::ui;
 using classlib_test::WorkFolder;
 using ui::testing::Driver;
 using namespace reports::export_window;
+using reports_test::ManualTimers;
 
 const fmt::DaySerial today = fmt::date_from_mdy(1, 5, 1999);
 
@@ -82,24 +84,6 @@ void fill(data::Dates& r, const Slot& s) {
     data::assign(r.booked, s.last.empty() ? "" : "Y");
     r.duration = s.duration ? fmt::time_from_hms(s.duration / 60, s.duration % 60) : 0;
 }
-
-// Keeps the windows' own timers from firing: only Driver::tick() moves the export on.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
 
 // The fields of one line as the file holds them (quotes kept, doubled marks as written).
 std::vector<std::string> split_line(const std::string& line) {
@@ -211,26 +195,12 @@ class ScheduleExport : public ::testing::Test {
 protected:
     void SetUp() override {
         fmt::set_fixed_clock(today, fmt::time_from_hms(10, 0));
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         ASSERT_TRUE(data::dates_file().create());
     }
 
     void TearDown() override {
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
+        reports_test::stop_program();
         fmt::use_system_clock();
     }
 

@@ -17,6 +17,7 @@
 #include "platform/report/render.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/testing/driver.h"
+#include "report_fixture.h"
 #include "reports/listings.h"
 #include "reports/usersel.h"
 #include "shell/globals.h"
@@ -46,38 +47,11 @@ using cl::Level;
 using classlib_test::WorkFolder;
 using ui::testing::Driver;
 using Names = std::vector<std::string>;
+using namespace reports_test;
 using namespace reports::usersel_window;
 
-constexpr const char* progress_title = "Progress...";
-constexpr const char* query_title = "Query by Example";
 constexpr int query_fields = 7;
 enum QueryField { resource_field, date_field, time_field, day_field, last_field };
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    return s;
-}
-
-// Keeps the windows' own timers from firing: only Driver::tick() moves a report on.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
 
 const fmt::DaySerial jan4 = fmt::date_from_mdy(1, 4, 2027); // a Monday
 
@@ -112,20 +86,11 @@ Names cells(const rp::Document& doc, int x, int y) {
     return out;
 }
 
-class UserSelected : public ::testing::Test {
+class UserSelected : public ReportTest<> {
 protected:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
-        shell::load_globals();
-        shell::AppErrors.set_up();
-        shell::AppSettings.set_up("halvorin.ini");
-        data::datafilesinit(shell::AppErrors);
-        cl::set_frame_context({[] {
-                                   return cl::RequestRefs{shell::PendingRequest(),
-                                                          shell::PendingResponse(),
-                                                          shell::PendingVcrRequest()};
-                               },
-                               &shell::AppErrors, &shell::AppSettings});
+        reports_test::start_program();
         reports::register_usersel();
         reports::set_usersel_document_observer(
             [this](const rp::Document& d) { documents.push_back(d); });
@@ -136,12 +101,7 @@ protected:
         reports::set_usersel_document_observer({});
         maintenance::set_listing(reports::prtselday_name, {});
         shell::clear_procedures();
-        data::close_all_files();
-        data::datafileskill();
-        shell::AppSettings.shut_down();
-        shell::AppErrors.shut_down();
-        cl::set_frame_context({});
-        shell::load_globals();
+        reports_test::stop_program();
         fmt::use_system_clock();
         ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
     }
@@ -173,24 +133,6 @@ protected:
         data::DatesRelations->close();
     }
 
-    void tick_to_end() {
-        for (int i = 0; i < 10000 && driver.has_window(progress_title) && !driver.box() &&
-                        !driver.has_window(cl::preview_title);
-             ++i)
-            driver.tick();
-    }
-
-    // Runs the report now starting to its end and leaves the preview: the document shown.
-    std::optional<rp::Document> finish_report() {
-        const std::size_t before = documents.size();
-        tick_to_end();
-        if (driver.has_window(cl::preview_title))
-            driver.window(cl::preview_title).press(cl::preview::close);
-        if (documents.size() == before)
-            return std::nullopt;
-        return documents.back();
-    }
-
     std::optional<rp::Document> run(std::string filter) {
         driver.start([filter] { reports::run_prtselday(filter); });
         driver.run();
@@ -204,33 +146,12 @@ protected:
     }
 
     void query(ui::testing::WindowProbe& browse, int field, std::string_view text) {
-        browse.press(query_button);
-        ASSERT_TRUE(driver.has_window(query_title));
-        auto q = driver.window(query_title);
-        q.type(3 * field + 3, text);
-        q.press(3 * query_fields + 3);
-        EXPECT_FALSE(driver.has_window(query_title));
+        ReportTest::query(browse, query_button, query_fields, field, text);
     }
 
     Names column_of(ui::testing::WindowProbe& w, std::size_t column) {
-        Names out;
-        for (const auto& row : w.rows(list))
-            out.push_back(trimmed(row.at(column)));
-        return out;
+        return ReportTest::column_of(w, list, column);
     }
-
-    void expect_box(std::string_view caption, std::string_view text) {
-        ASSERT_TRUE(driver.box());
-        EXPECT_EQ(driver.box()->caption, caption);
-        EXPECT_EQ(driver.box()->text, text);
-        driver.answer(ui::buttons::ok);
-    }
-
-    WorkFolder folder;
-    std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
-    Driver& driver = *driver_owner;
-    ManualTimers timers;
-    std::vector<rp::Document> documents;
 };
 
 // Booked slots of several resources and days, written out of any key order, with open slots
