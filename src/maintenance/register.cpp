@@ -1,8 +1,8 @@
 #include "maintenance/register.h"
 
+#include "maintenance/delete_all.h"
 #include "maintenance/holidays.h"
 #include "maintenance/operators.h"
-#include "maintenance/delete_all.h"
 #include "maintenance/people.h"
 #include "maintenance/reasons.h"
 #include "maintenance/rebuild_keys.h"

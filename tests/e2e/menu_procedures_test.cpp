@@ -21,9 +21,9 @@ TEST(MenuProcedures, EveryNameTheMenusStartIsRegistered) {
         // the administrative menu
         "Browsesetup", "BrowseOpid", "BrowsePeople", "BrowseReasons", "updateresources",
         "brwholiday", "masterdate", "setsels", "cleanints1", "cleansetup", "cleanopid",
-        "cleanpeople", "cleanreason", "clearresources", "buildsetup", "builddate",
-        "buildresnames", "buildpeople", "buildreasons", "buildholiday", "preimportpeople",
-        "WindowExportFile", "adminabout",
+        "cleanpeople", "cleanreason", "clearresources", "buildsetup", "builddate", "buildresnames",
+        "buildpeople", "buildreasons", "buildholiday", "preimportpeople", "WindowExportFile",
+        "adminabout",
         // forms other procedures call by name
         "Updateintdate", "UpdatePeople", "UpdateKeywords", "updresfile"};
     for (const char* name : names) {
