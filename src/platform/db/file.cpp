@@ -488,6 +488,7 @@ struct File::Impl {
     void disconnect();
     Status check_schema(bool check_keys);
     Status finish_bulk();
+    Status end_bulk();
     Status build(const std::vector<int>& which);
     Status find_duplicate(const void* record, std::int64_t except);
     Status require_open(bool for_write);
@@ -875,13 +876,7 @@ Status File::close() {
             d.csv_fd = -1;
             d.lock.close();
         } else {
-            if (d.bulk) {
-                s = d.finish_bulk();
-                if (!s) {
-                    d.pending_duplicate = s.message;
-                    d.has_pending_duplicate = s.code == ErrorCode::DuplicateKey;
-                }
-            }
+            s = d.end_bulk();
             d.disconnect();
         }
         return s.ok() ? d.done() : d.fail(s.code, s.message);
@@ -918,8 +913,8 @@ void File::Impl::close_all() {
         d.lock.close();
         return;
     }
-    if (d.bulk)
-        d.finish_bulk();
+    // A thread that ends with an append pending learns nothing: the next build tells.
+    d.end_bulk();
     d.disconnect();
 }
 
@@ -1619,6 +1614,18 @@ Status File::append() {
         d.large_cache(true);
     }
     return insert(d);
+}
+
+// Ends a pending append when its file closes; a duplicate it met is kept for the next build.
+Status File::Impl::end_bulk() {
+    if (!bulk)
+        return Status{};
+    Status s = finish_bulk();
+    if (!s) {
+        pending_duplicate = s.message;
+        has_pending_duplicate = s.code == ErrorCode::DuplicateKey;
+    }
+    return s;
 }
 
 Status File::Impl::finish_bulk() {

@@ -180,6 +180,35 @@ TEST_F(DbFile, AppendResolvedAtTheLastCloseReportsAtTheBuild) {
     EXPECT_EQ(file->records(), 0);
 }
 
+// A thread that ends, or a program that closes everything, with a duplicate in a pending
+// append has no close to answer it: the next build still tells that the append was lost.
+TEST_F(DbFile, AppendEndedWithoutACloseReportsAtTheBuild) {
+    ASSERT_TRUE(file->close());
+    bool appended = false;
+    platform::runtime::start([&] {
+        ASSERT_TRUE(file->open());
+        for (int i = 0; i < 2; ++i) {
+            dbtest::fill(*file, "Dup", "72687", 1);
+            ASSERT_TRUE(file->append());
+        }
+        appended = true; // the thread ends with the file open
+    });
+    platform::runtime::run_ready();
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(file->build_keys().code, ErrorCode::DuplicateKey);
+    EXPECT_TRUE(file->build_keys());
+
+    ASSERT_TRUE(file->open());
+    for (int i = 0; i < 2; ++i) {
+        dbtest::fill(*file, "Dup", "72687", 1);
+        ASSERT_TRUE(file->append());
+    }
+    close_all_files();
+    EXPECT_EQ(file->build_keys().code, ErrorCode::DuplicateKey);
+    ASSERT_TRUE(file->open()) << last_error().text();
+    EXPECT_EQ(file->records(), 0);
+}
+
 TEST_F(DbFile, BuildThatMeetsADuplicateLeavesKeysAndRecordsAsBefore) {
     // A file made while the key still allowed duplicates.
     FileDefinition loose = dbtest::slot_definition(path);
