@@ -124,4 +124,33 @@ TEST_F(Install, SettingsFromTheEnvironmentAreUsedAndNotWritten) {
     ops.close();
 }
 
+// One value from the environment: only the other is made and written, so the settings file
+// never holds a password the operators file was not enciphered with. An empty variable is no
+// value, as for the program.
+TEST_F(Install, OneValueFromTheEnvironmentIsNotWrittenNorReplaced) {
+    ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "QWERTY", 1);
+    ::setenv("HALVORIN_BUILT_IN_OPERATOR_LOGON", "", 1);
+    const std::string work = (folder.path() / "work").string();
+    const Outcome r = install(work);
+    ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
+    ::unsetenv("HALVORIN_BUILT_IN_OPERATOR_LOGON");
+    ASSERT_EQ(r.code, 0) << r.output;
+    platform::classlib::SettingsFile file;
+    file.set_up(settings);
+    EXPECT_FALSE(file.get("Installation", "OperatorsFilePassword"));
+    const std::string logon = file.get("Installation", "BuiltInOperatorLogon").value_or("");
+    ASSERT_EQ(logon.size(), 10u);
+    EXPECT_EQ(r.output.find("QWERTY"), std::string::npos);
+
+    platform::db::FileDefinition def = halvorin::data::operators_definition();
+    def.disk_name = work + "/opid.tps";
+    platform::db::File ops(def);
+    ops.set_owner("QWERTY");
+    ASSERT_TRUE(ops.open()) << platform::db::last_error().text();
+    ops.clear_record();
+    halvorin::data::assign(ops.record_as<halvorin::data::Operators>().operatorlogonname, logon);
+    EXPECT_TRUE(ops.get(halvorin::data::OPI_OPID));
+    ops.close();
+}
+
 } // namespace

@@ -34,6 +34,7 @@ std::string random_letters(std::size_t n, bool capitals, std::random_device& ran
     return s;
 }
 
+// Writes the entries that are not empty.
 bool write_settings(const fs::path& path, const std::string& password, const std::string& logon) {
     std::error_code ec;
     if (path.has_parent_path()) {
@@ -50,11 +51,13 @@ bool write_settings(const fs::path& path, const std::string& password, const std
                      std::strerror(errno));
         return false;
     }
-    const std::string text = "; Halvorin installation settings. Keep this file readable by its "
-                             "owner only.\n[" +
-                             std::string(data::installation_section) +
-                             "]\nOperatorsFilePassword=" + password +
-                             "\nBuiltInOperatorLogon=" + logon + "\n";
+    std::string text = "; Halvorin installation settings. Keep this file readable by its "
+                       "owner only.\n[" +
+                       std::string(data::installation_section) + "]\n";
+    if (!password.empty())
+        text += "OperatorsFilePassword=" + password + "\n";
+    if (!logon.empty())
+        text += "BuiltInOperatorLogon=" + logon + "\n";
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = ::fsync(fd) == 0 && ok;
     ::close(fd);
@@ -68,8 +71,14 @@ bool write_settings(const fs::path& path, const std::string& password, const std
 bool prepare_settings() {
     const fs::path path = data::installation_file();
     std::error_code ec;
-    const bool from_environment = std::getenv("HALVORIN_OPERATORS_FILE_PASSWORD") &&
-                                  std::getenv("HALVORIN_BUILT_IN_OPERATOR_LOGON");
+    // A value the environment supplies is used from there and not written: the file must
+    // never hold a password other than the one the operators file is enciphered with.
+    auto supplied = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    const bool password_supplied = supplied("HALVORIN_OPERATORS_FILE_PASSWORD");
+    const bool logon_supplied = supplied("HALVORIN_BUILT_IN_OPERATOR_LOGON");
     if (fs::exists(path, ec)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
@@ -79,15 +88,19 @@ bool prepare_settings() {
         }
         return true;
     }
-    if (from_environment)
+    if (password_supplied && logon_supplied)
         return true;
     std::random_device random;
-    const std::string password = random_letters(6, true, random);
-    const std::string logon = random_letters(1, true, random) + random_letters(9, false, random);
+    const std::string password =
+        password_supplied ? std::string() : random_letters(6, true, random);
+    const std::string logon =
+        logon_supplied ? std::string()
+                       : random_letters(1, true, random) + random_letters(9, false, random);
     if (!write_settings(path, password, logon))
         return false;
     std::printf("Installation settings written to %s (readable by you only).\n", path.c_str());
-    std::printf("Built-in operator logon (shown this once): %s\n", logon.c_str());
+    if (!logon.empty())
+        std::printf("Built-in operator logon (shown this once): %s\n", logon.c_str());
     return true;
 }
 
