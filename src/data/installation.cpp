@@ -37,10 +37,10 @@ std::filesystem::path installation_file() {
 
 std::optional<std::string> installation_setting(std::string_view name) {
     if (name == "OperatorsFilePassword") {
-        if (auto v = environment("HALVORIN_OPERATORS_FILE_PASSWORD"))
+        if (auto v = environment(operators_password_variable))
             return v;
     } else if (name == "BuiltInOperatorLogon") {
-        if (auto v = environment("HALVORIN_BUILT_IN_OPERATOR_LOGON"))
+        if (auto v = environment(built_in_logon_variable))
             return v;
     }
     platform::classlib::SettingsFile file;

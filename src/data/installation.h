@@ -27,6 +27,11 @@ std::filesystem::path installation_file();
 // neither the environment nor the file has it.
 std::optional<std::string> installation_setting(std::string_view name);
 
+// The environment variables that may hold the secret settings; kept from programs the
+// program starts.
+inline constexpr const char* operators_password_variable = "HALVORIN_OPERATORS_FILE_PASSWORD";
+inline constexpr const char* built_in_logon_variable = "HALVORIN_BUILT_IN_OPERATOR_LOGON";
+
 // The two settings the data files and the operators functions use; empty when not set.
 std::string OperatorsFilePassword();
 std::string BuiltInOperatorLogon();

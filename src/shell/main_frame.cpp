@@ -264,7 +264,8 @@ bool start_report_printer() {
     }
     // An argument list, not a command line: nothing in the setting is read by a shell.
     return ui::start_program(std::string(clip(*program)),
-                             {std::string(report_printer_switch), std::string(report_library)});
+                             {std::string(report_printer_switch), std::string(report_library)}, {},
+                             {data::operators_password_variable, data::built_in_logon_variable});
 }
 
 void Main() {

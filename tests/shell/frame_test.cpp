@@ -448,7 +448,10 @@ TEST_F(FrameTest, SpecialReportsStartsTheReportPrinterWithItsArgumentsAndNoShell
     const std::filesystem::path dir = folder.path() / "report writer; touch hacked";
     std::filesystem::create_directories(dir);
     const std::filesystem::path program = dir / "printer";
+    // It also writes whether the operators file's password reached it: it must not.
     std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$PWD/args.tmp\"\n"
+                              "echo \"${HALVORIN_OPERATORS_FILE_PASSWORD-withheld}\" >> "
+                              "\"$PWD/args.tmp\"\n"
                               "mv \"$PWD/args.tmp\" \"$PWD/args.txt\"\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     set_report_printer(program.string());
@@ -461,7 +464,7 @@ TEST_F(FrameTest, SpecialReportsStartsTheReportPrinterWithItsArgumentsAndNoShell
     for (int i = 0; i < 2000 && !std::filesystem::exists(args); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(read_file(args), "-W\npack1.txr\n");
+    EXPECT_EQ(read_file(args), "-W\npack1.txr\nwithheld\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "hacked"));
 }
 

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -371,7 +372,7 @@ int Window::popup(const std::vector<std::string>& items) {
 }
 
 bool start_program(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& working_folder) {
+                   const std::string& working_folder, const std::vector<std::string>& withheld) {
     ensure_application();
     if (program.empty()) {
         return false;
@@ -380,8 +381,16 @@ bool start_program(const std::string& program, const std::vector<std::string>& a
     for (const auto& a : arguments) {
         args << QString::fromStdString(a);
     }
-    return QProcess::startDetached(QString::fromStdString(program), args,
-                                   QString::fromStdString(working_folder));
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments(args);
+    process.setWorkingDirectory(QString::fromStdString(working_folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& name : withheld) {
+        environment.remove(QString::fromStdString(name));
+    }
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 
 } // namespace platform::ui

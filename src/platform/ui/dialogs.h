@@ -53,7 +53,9 @@ void show_help_search();
 void show_help_on_help();
 
 // Starts a program without waiting and without a shell; false when it could not start.
+// The variables named in `withheld` are left out of the program's environment.
 bool start_program(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& working_folder = {});
+                   const std::string& working_folder = {},
+                   const std::vector<std::string>& withheld = {});
 
 } // namespace platform::ui
