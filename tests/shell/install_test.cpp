@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -151,6 +152,67 @@ TEST_F(Install, OneValueFromTheEnvironmentIsNotWrittenNorReplaced) {
     halvorin::data::assign(ops.record_as<halvorin::data::Operators>().operatorlogonname, logon);
     EXPECT_TRUE(ops.get(halvorin::data::OPI_OPID));
     ops.close();
+}
+
+// A name already taken in the working folder is never followed, written over or removed,
+// even when it leads nowhere: only a file this run made is ever deleted.
+TEST_F(Install, ATakenOperatorsFileNameIsLeftAsItIs) {
+    namespace fs = std::filesystem;
+    const fs::path work = folder.path() / "work";
+    fs::create_directories(work);
+    struct Case {
+        const char* what;
+        fs::path target;
+    } cases[] = {
+        {"link to a missing file", folder.path() / "elsewhere.tps"},
+        {"link into a missing folder", folder.path() / "missing" / "opid.tps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path name = work / "opid.tps";
+        fs::remove(name);
+        fs::create_symlink(c.target, name);
+        const Outcome r = install(work.string());
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(name))) << r.output;
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(name, ec), c.target);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.target)));
+    }
+}
+
+// An operators file with records, present before a second run, keeps them.
+TEST_F(Install, AnExistingOperatorsFileKeepsItsRecords) {
+    const std::string work = (folder.path() / "work").string();
+    ASSERT_EQ(install(work).code, 0);
+    platform::classlib::SettingsFile file;
+    file.set_up(settings);
+    const std::string password = file.get("Installation", "OperatorsFilePassword").value_or("");
+    platform::db::FileDefinition def = halvorin::data::operators_definition();
+    def.disk_name = work + "/opid.tps";
+    platform::db::File ops(def);
+    ops.set_owner(password);
+    ASSERT_TRUE(ops.open());
+    ops.clear_record();
+    auto& op = ops.record_as<halvorin::data::Operators>();
+    halvorin::data::assign(op.operatorlogonname, "Second");
+    ASSERT_TRUE(ops.add());
+    ops.close();
+
+    const Outcome again = install(work);
+    EXPECT_EQ(again.code, 0) << again.output;
+    ASSERT_TRUE(ops.open());
+    EXPECT_EQ(ops.records(), 2);
+    ops.close();
+}
+
+// Settings that others may read and that cannot be restricted are a failure, not a success.
+TEST_F(Install, SettingsThatCannotBeRestrictedAreReported) {
+    ::setenv("HALVORIN_INSTALLATION", "/proc/self/status", 1); // mode 0444, chmod refused
+    const Outcome r = install((folder.path() / "work").string());
+    EXPECT_NE(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("readable by its owner only"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot be restricted"), std::string::npos) << r.output;
 }
 
 } // namespace

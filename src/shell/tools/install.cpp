@@ -82,7 +82,13 @@ bool prepare_settings() {
     if (fs::exists(path, ec)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-            ::chmod(path.c_str(), st.st_mode & 0700);
+            if (::chmod(path.c_str(), st.st_mode & 0700) != 0) {
+                std::fprintf(stderr,
+                             "halvorin-install: installation settings %s are readable by "
+                             "others and cannot be restricted: %s\n",
+                             path.c_str(), std::strerror(errno));
+                return false;
+            }
             std::printf("Installation settings %s: made readable by its owner only.\n",
                         path.c_str());
         }
@@ -113,10 +119,19 @@ int prepare_operators_file(const fs::path& folder) {
                      ec.message().c_str());
         return 1;
     }
-    if (fs::exists(path, ec)) {
-        std::printf("%s is present; left as it is.\n", path.c_str());
-        return 0;
+    // Claim the name first: a file another run (or anyone) put there, even a link, is never
+    // written over, and only a file this run made is removed when it fails.
+    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0) {
+        if (errno == EEXIST) {
+            std::printf("%s is present; left as it is.\n", path.c_str());
+            return 0;
+        }
+        std::fprintf(stderr, "halvorin-install: cannot create %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return 1;
     }
+    ::close(claim);
     const std::string password = data::OperatorsFilePassword();
     const std::string logon = data::BuiltInOperatorLogon();
     if (password.empty() || logon.empty()) {
@@ -124,6 +139,7 @@ int prepare_operators_file(const fs::path& folder) {
                      "halvorin-install: the installation settings lack OperatorsFilePassword or "
                      "BuiltInOperatorLogon (%s)\n",
                      data::installation_file().c_str());
+        fs::remove(path, ec);
         return 1;
     }
     platform::db::FileDefinition def = data::operators_definition();
