@@ -18,10 +18,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace halvorin::reports {
 
@@ -138,12 +140,33 @@ private:
         db::File& staging = staging_file();
         const std::string from = staging.path();
         const std::string to = data::appointments_export_file().path();
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            const int e = errno;
+        // On disk before the rename, and the rename itself after it: a crash then leaves
+        // either the previous export or the whole new one, never a short file.
+        int e = sync_path(from, O_RDONLY);
+        if (e == 0 && std::rename(from.c_str(), to.c_str()) != 0)
+            e = errno;
+        if (e != 0) {
             std::remove(from.c_str());
             ui::message("The export could not be saved as " + to + ": " + std::strerror(e) + ".",
                         "Export Error", ui::Icon::exclamation);
+            return;
         }
+        const std::filesystem::path folder = std::filesystem::path(to).parent_path();
+        e = sync_path(folder.empty() ? std::string(".") : folder.string(), O_RDONLY | O_DIRECTORY);
+        if (e != 0 && e != EINVAL)
+            ui::message("The export was saved as " + to +
+                            " but may not be on disk yet: " + std::strerror(e) + ".",
+                        "Export Error", ui::Icon::exclamation);
+    }
+
+    // 0, or the errno of the failed open or flush.
+    static int sync_path(const std::string& path, int flags) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int e = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return e;
     }
 
     ExportRecords records_;
