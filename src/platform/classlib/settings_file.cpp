@@ -384,19 +384,23 @@ Document read_document(const std::filesystem::path& path) {
     return doc;
 }
 
-bool write_all(int fd, const std::string& data) {
+// 0, or the error that stopped the write.
+int write_all(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return EIO; // nothing taken and no reason given: errno is not set
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 // Replaces the file by a complete new one: a temporary file beside it, renamed over it.
@@ -423,7 +427,10 @@ SettingsResult write_document(const std::filesystem::path& path, const Document&
     if (doc.exists && doc.mode != 0 && ::fchmod(fd, doc.mode) != 0) {
         return fail(errno);
     }
-    if (!write_all(fd, doc.text()) || ::fsync(fd) != 0) {
+    if (const int err = write_all(fd, doc.text()); err != 0) {
+        return fail(err);
+    }
+    if (::fsync(fd) != 0) {
         return fail(errno);
     }
     if (::close(fd) != 0) {
@@ -507,16 +514,18 @@ SettingsResult SettingsFile::shut_down() {
     if (auto list = get(bookkeeping_section, bookkeeping_entry)) {
         names = split_sections(*list);
     }
+    bool added = false;
     for (const auto& name : written_) {
         const bool seen = std::any_of(names.begin(), names.end(),
                                       [&](const std::string& n) { return same_name(n, name); });
         if (!seen) {
             names.push_back(name);
+            added = true;
         }
     }
     written_.clear();
-    const Document doc = read_document(path_);
-    if (names.empty() && !doc.exists) {
+    // The file already lists every section this run knows of: it is left as it is.
+    if (!added) {
         return {};
     }
     std::string list;

@@ -216,6 +216,27 @@ TEST_F(SettingsFileTest, SectorsListTheWrittenSectionsAcrossRuns) {
     EXPECT_EQ(open().get("Browsedates", "XPos"), std::nullopt);
 }
 
+// A run that wrote no section leaves the file as it found it, whatever others wrote meanwhile.
+TEST_F(SettingsFileTest, ShutDownWithoutWrittenSectionsLeavesTheFileAsItIs) {
+    for (const bool other_shuts_down : {false, true}) {
+        SCOPED_TRACE(other_shuts_down ? "other shut down" : "other still running");
+        fs::remove(file_);
+        SettingsFile idle = open();
+        SettingsFile other = open();
+        ASSERT_TRUE(other.put("BrowsePeople", "Maximize", "No"));
+        if (other_shuts_down) {
+            ASSERT_TRUE(other.shut_down());
+        }
+        const std::string before = read_file();
+        ASSERT_TRUE(idle.shut_down());
+        EXPECT_EQ(read_file(), before);
+    }
+    write_file("[__Dont_Touch_Me__]\nSectors=Browsedates , Browsedates\n[Browsedates]\nXPos=3\n");
+    const std::string before = read_file();
+    ASSERT_TRUE(open().shut_down());
+    EXPECT_EQ(read_file(), before);
+}
+
 TEST_F(SettingsFileTest, BadNamesAndUnusableFilesAreRefusedWithoutLoss) {
     SettingsFile settings = open();
     for (const auto& [section, entry] : std::vector<std::pair<std::string, std::string>>{
