@@ -1,6 +1,9 @@
 #include "platform/classlib/settings_file.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,12 +12,24 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using platform::classlib::SettingsFile;
 using platform::classlib::WindowGeometry;
+
+// While set, writes to files (not the standard streams) take nothing and give no reason, as
+// a write may on a full or failing device.
+std::atomic<bool> writes_take_nothing{false};
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    if (writes_take_nothing && fd > 2) {
+        return 0;
+    }
+    return ::syscall(SYS_write, fd, data, size);
+}
 
 namespace {
 
@@ -235,6 +250,20 @@ TEST_F(SettingsFileTest, ShutDownWithoutWrittenSectionsLeavesTheFileAsItIs) {
     const std::string before = read_file();
     ASSERT_TRUE(open().shut_down());
     EXPECT_EQ(read_file(), before);
+}
+
+TEST_F(SettingsFileTest, AWriteThatTakesNothingIsReportedAndLosesNothing) {
+    write_file("[Browsedates]\nXPos=3\n");
+    SettingsFile settings = open();
+    writes_take_nothing = true;
+    errno = 0;
+    const auto result = settings.put("Browsedates", "YPos", "4");
+    writes_take_nothing = false;
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find(std::strerror(0)), std::string::npos) << result.error;
+    EXPECT_EQ(read_file(), "[Browsedates]\nXPos=3\n");
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"halvorin.ini"});
 }
 
 TEST_F(SettingsFileTest, BadNamesAndUnusableFilesAreRefusedWithoutLoss) {
