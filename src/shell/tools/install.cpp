@@ -120,8 +120,9 @@ int prepare_operators_file(const fs::path& folder) {
         return 1;
     }
     // Claim the name first: a file another run (or anyone) put there, even a link, is never
-    // written over, and only a file this run made is removed when it fails.
-    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // written over, and only a file this run made is removed when it fails. The umask gives
+    // it the mode of the other data files: it is enciphered, and other accounts may share it.
+    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (claim < 0) {
         if (errno == EEXIST) {
             std::printf("%s is present; left as it is.\n", path.c_str());
