@@ -202,6 +202,8 @@ public:
     classlib_test::WorkFolder folder;
     std::unique_ptr<Driver> driver_owner = std::make_unique<Driver>();
     Driver& driver = *driver_owner;
+    // Only tick() moves a pass on: a loaded machine must not finish it inside run().
+    platform::ui::testing::ManualTimers timers;
 };
 
 // --- the members ---------------------------------------------------------------------------

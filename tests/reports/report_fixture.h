@@ -38,22 +38,7 @@ inline std::string trimmed(std::string s) {
 
 // Keeps the windows' own timers from firing, so that only Driver::tick() moves a report on
 // and a test can act between two slices of a pass.
-class ManualTimers : public QObject {
-public:
-    ManualTimers() { QApplication::instance()->installEventFilter(this); }
-    ~ManualTimers() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
-                auto* owner = qobject_cast<QWidget*>(timer->parent());
-                return owner != nullptr && owner->isWindow();
-            }
-        }
-        return false;
-    }
-};
+using platform::ui::testing::ManualTimers;
 
 // The globals, the error and settings files, the data files and the frame's context, as the
 // program sets them up in the working folder.

@@ -716,4 +716,31 @@ void WindowProbe::close() {
     driver_->run();
 }
 
+namespace {
+class TimerFilter final : public QObject {
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            if (auto* timer = qobject_cast<QTimer*>(receiver)) {
+                auto* owner = qobject_cast<QWidget*>(timer->parent());
+                return owner != nullptr && owner->isWindow();
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+ManualTimers::ManualTimers()
+    : filter_(std::make_unique<TimerFilter>()) {
+    ensure_application();
+    QCoreApplication::instance()->installEventFilter(filter_.get());
+}
+
+ManualTimers::~ManualTimers() {
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeEventFilter(filter_.get());
+    }
+}
+
 } // namespace platform::ui::testing

@@ -24,11 +24,14 @@
 #include "platform/ui/window.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QObject;
 
 namespace platform::ui::testing {
 
@@ -128,6 +131,19 @@ public:
     // Saves the screen as the operator would see it (the frame, its child windows and every
     // dialog and box above it) to $HALVORIN_TEST_OUTPUT/<name>.png; returns the path.
     std::string screenshot(std::string_view name) const;
+};
+
+// While it lives, the windows' own timers do not fire: only Driver::tick() moves timed work
+// on, so a report or process never runs to its end inside run() on a slow machine.
+class ManualTimers {
+public:
+    ManualTimers();
+    ~ManualTimers();
+    ManualTimers(const ManualTimers&) = delete;
+    ManualTimers& operator=(const ManualTimers&) = delete;
+
+private:
+    std::unique_ptr<QObject> filter_;
 };
 
 } // namespace platform::ui::testing
