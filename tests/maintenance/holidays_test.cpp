@@ -49,6 +49,8 @@ std::string trimmed(std::string s) {
 
 class Holidays : public ::testing::Test {
 public:
+    // Only tick() moves the listing on: a loaded machine must not finish it inside run().
+    platform::ui::testing::ManualTimers timers;
     void SetUp() override {
         shell::load_globals();
         shell::AppErrors.set_up();

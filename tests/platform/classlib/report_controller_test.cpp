@@ -44,6 +44,8 @@ constexpr int by_number = 0;
 constexpr const char* progress_title = "Progress...";
 
 struct Items : ::testing::Test {
+    // Only tick() moves a pass on: a loaded machine must not finish it inside run().
+    platform::ui::testing::ManualTimers timers;
     std::filesystem::path folder;
     std::unique_ptr<db::File> file;
 
