@@ -202,4 +202,108 @@ bool SlotFieldHistory::recall(ui::Window& window, std::span<const int> recalled,
     return true;
 }
 
+ui::WindowDesc slot_form_description(data::Dates& s, data::People& p, const SlotFormLook& look) {
+    using ui::Align;
+    using ui::Variable;
+    ui::WindowDesc d;
+    d.title = look.title;
+    d.kind = ui::WindowKind::child;
+    d.at = {0, 0, 376, 222};
+    d.icon = "Clkcal.ico";
+    d.font = ui::font("MS Sans Serif", 8);
+    d.help_topic = look.help_topic;
+    d.resizable = true;
+    d.min_width = 376;
+    d.min_height = 222;
+    constexpr int px = 10, ex = 62, rpx = 190, rex = 240;
+    auto row = [](int n) { return 22 + 13 * n; };
+    std::vector<ui::ControlDesc> general = {
+        ui::prompt("&Date:").at_(rpx, row(0) + 1, 48, 10),
+        ui::entry("@d2").at_(rex, row(0), 50, 11).align_(Align::right).use_(Variable::text(s.date)),
+        ui::entry("@s3").at_(rex + 54, row(0), 22, 11).use_(Variable::text(s.day)),
+        ui::prompt("&Time:").at_(rpx, row(1) + 1, 48, 10),
+        ui::entry("@t03")
+            .at_(rex, row(1), 40, 11)
+            .align_(Align::right)
+            .use_(Variable::number(s.time)),
+    };
+    if (look.with_duration) {
+        general.insert(
+            general.end(),
+            {
+                ui::prompt("For:").at_(rex + 46, row(1) + 1, 16, 10),
+                ui::entry("@T1").at_(rex + 62, row(1), 30, 11).use_(Variable::number(s.duration)),
+            });
+    }
+    general.insert(
+        general.end(),
+        {
+            ui::prompt("&Resource:").at_(rpx, row(2) + 1, 48, 10),
+            ui::entry("@s30").at_(rex, row(2), 124, 11).use_(Variable::text(s.resourcename)),
+            ui::prompt("Reason:").at_(px, row(0) + 1, 50, 10),
+            ui::drop_list({ui::column(" Reason", 120, "@s30")})
+                .at_(ex, row(0), 120, 11)
+                .drop_(5)
+                .use_(Variable::text(s.reason)),
+            ui::prompt("Last Name:").at_(px, row(1) + 1, 50, 10),
+            ui::drop_list(
+                {ui::column(" LASTNAME", 100, "@s25"), ui::column("", 56, "@s14").hidden_()})
+                .at_(ex, row(1), 120, 11)
+                .drop_(look.person_rows)
+                .use_(Variable::text(p.lastname)),
+            ui::prompt(" &First Name:").at_(px, row(2) + 1, 50, 10),
+            ui::entry("@s37")
+                .at_(ex, row(2), 120, 11)
+                .capitalise_()
+                .use_(Variable::text(s.firstname)),
+            ui::prompt(" Middle Init:").at_(px, row(3) + 1, 50, 10),
+            ui::entry("@s1").at_(ex, row(3), 14, 11).upper_().use_(Variable::text(s.middleinit)),
+            ui::prompt("Salutation:").at_(px, row(4) + 1, 50, 10),
+            ui::entry("@s20").at_(ex, row(4), 80, 11).use_(Variable::text(p.salutation)),
+            ui::prompt("Address1:").at_(px, row(5) + 1, 50, 10),
+            ui::entry("@s35").at_(ex, row(5), 120, 11).use_(Variable::text(p.address1)),
+            ui::prompt("Address2:").at_(px, row(6) + 1, 50, 10),
+            ui::entry("@s35").at_(ex, row(6), 120, 11).use_(Variable::text(p.address2)),
+            ui::prompt("City:").at_(px, row(7) + 1, 50, 10),
+            ui::entry("@s25").at_(ex, row(7), 100, 11).use_(Variable::text(p.city)),
+            ui::prompt("State:").at_(px, row(8) + 1, 50, 10),
+            ui::entry("@s2").at_(ex, row(8), 16, 11).use_(Variable::text(p.state)),
+            ui::prompt("Zipcode:").at_(px, row(9) + 1, 50, 10),
+            ui::entry("@s10").at_(ex, row(9), 50, 11).use_(Variable::text(p.zipcode)),
+            ui::prompt("Day Phone:").at_(px, row(10) + 1, 50, 10),
+            ui::entry("@P(###)###-####P").at_(ex, row(10), 64, 11).use_(Variable::text(p.dayphone)),
+            ui::prompt("Eve Phone:").at_(px, row(11) + 1, 50, 10),
+            ui::entry("@P(###)###-####P").at_(ex, row(11), 64, 11).use_(Variable::text(p.evephone)),
+            ui::prompt("Last Appt:").at_(rpx, row(3) + 1, 48, 10),
+            ui::entry("@d2")
+                .at_(rex, row(3), 50, 11)
+                .align_(Align::right)
+                .read_only_()
+                .use_(Variable::number(s.lastdate)),
+            ui::prompt("&Acct Num:").at_(rpx, row(4) + 1, 48, 10),
+            ui::entry("@s14").at_(rex, row(4), 64, 11).upper_().use_(Variable::text(s.acctnum)),
+            ui::prompt("&SS#:").at_(rpx, row(5) + 1, 48, 10),
+            ui::entry("@p###-##-####p")
+                .at_(rex, row(5), 56, 11)
+                .align_(Align::right)
+                .use_(Variable::text(s.ssnum)),
+            ui::prompt("Resource").at_(rpx, row(6) + 1, 48, 10),
+            ui::entry("@s30")
+                .at_(rex, row(6), 124, 11)
+                .read_only_()
+                .capitalise_()
+                .overwrite_()
+                .use_(Variable::text(s.resourceused)),
+            ui::prompt("Memo:").at_(rpx, row(7) + 1, 48, 10),
+            ui::text_box().at_(rex, row(7), 124, 50).use_(Variable::text(s.memo)),
+        });
+    d.controls = {
+        ui::sheet({ui::tab("General", std::move(general))}).at_(4, 4, 368, 190),
+        ui::button("OK").at_(228, 202, 44, 14).default_(),
+        ui::button("Cancel").at_(276, 202, 44, 14),
+        ui::button("Help").at_(324, 202, 44, 14),
+    };
+    return d;
+}
+
 } // namespace halvorin::booking

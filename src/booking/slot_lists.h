@@ -22,6 +22,11 @@
 #include <string_view>
 #include <vector>
 
+namespace halvorin::data {
+struct Dates;
+struct People;
+} // namespace halvorin::data
+
 namespace halvorin::booking {
 
 // A list of slot rows: the marked icon (1) for a booked slot, the open folder (2) otherwise.
@@ -131,5 +136,16 @@ private:
     std::mutex lock_;
     std::vector<char> record_;
 };
+
+// The window of the history and complete-access forms: one layout; the complete-access form
+// adds the duration entry after the time and drops a longer person list.
+struct SlotFormLook {
+    const char* title;
+    const char* help_topic;
+    bool with_duration;
+    int person_rows;
+};
+platform::ui::WindowDesc slot_form_description(data::Dates& s, data::People& p,
+                                               const SlotFormLook& look);
 
 } // namespace halvorin::booking
