@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
@@ -78,15 +79,8 @@ struct Family {
 };
 
 ui::WindowDesc browsedates_description(char (&locator)[40]) {
-    ui::WindowDesc d;
-    d.title = browsedates_window::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 171};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Browsedates";
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 171;
+    ui::WindowDesc d =
+        maintenance::child_window(browsedates_window::title, "Browsedates", 358, 171);
     d.controls = {
         ui::prompt("Date:").at_(8, 8, 22, 10),
         ui::entry("@d2")
@@ -120,15 +114,8 @@ ui::WindowDesc browsedates_description(char (&locator)[40]) {
 }
 
 ui::WindowDesc openresources_description(char (&locator)[40]) {
-    ui::WindowDesc d;
-    d.title = openresources_window::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 193};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "OpenResources";
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 193;
+    ui::WindowDesc d =
+        maintenance::child_window(openresources_window::title, "OpenResources", 358, 193);
     d.controls = {
         ui::prompt("&Resource Name").at_(8, 8, 54, 10),
         ui::entry("@s30")

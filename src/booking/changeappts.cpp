@@ -4,6 +4,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
@@ -41,15 +42,8 @@ constexpr std::string_view stale_text =
 // --- the browse ----------------------------------------------------------------------------
 
 ui::WindowDesc browse_description() {
-    ui::WindowDesc d;
-    d.title = changeappts_window::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 188};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = changeappts_window::procedure;
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 188;
+    ui::WindowDesc d = maintenance::child_window(changeappts_window::title,
+                                                 changeappts_window::procedure, 358, 188);
     d.controls = {
         ui::sheet(
             {ui::tab(

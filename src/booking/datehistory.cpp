@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/drop_list.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
@@ -38,15 +39,8 @@ using cl::Level;
 // --- the history browse ----------------------------------------------------------------
 
 ui::WindowDesc browse_description() {
-    ui::WindowDesc d;
-    d.title = date_history_window::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 186};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = date_history_window::procedure;
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 186;
+    ui::WindowDesc d = maintenance::child_window(date_history_window::title,
+                                                 date_history_window::procedure, 358, 186);
     using ui::Align;
     auto right = [](std::string header, int width, std::string picture) {
         return ui::column(std::move(header), width, std::move(picture))

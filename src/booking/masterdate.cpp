@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/drop_list.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
@@ -36,15 +37,8 @@ using cl::Level;
 // --- the browse -------------------------------------------------------------------------
 
 ui::WindowDesc browse_description() {
-    ui::WindowDesc d;
-    d.title = master_window::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 404, 186};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = master_window::procedure;
-    d.resizable = true;
-    d.min_width = 404;
-    d.min_height = 186;
+    ui::WindowDesc d =
+        maintenance::child_window(master_window::title, master_window::procedure, 404, 186);
     using ui::Align;
     auto left = [](std::string header, int width, std::string picture) {
         return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);

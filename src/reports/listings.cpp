@@ -3,6 +3,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "maintenance/query_browse.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/batch_process.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
@@ -331,15 +332,8 @@ Level ListingPass::on_record() {
 // --- setsels -------------------------------------------------------------------------------
 
 ui::WindowDesc setsels_description() {
-    ui::WindowDesc d;
-    d.title = std::string(setsels_window::title);
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 188};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "setsels";
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 188;
+    ui::WindowDesc d =
+        maintenance::child_window(std::string(setsels_window::title), "setsels", 358, 188);
     auto left = [](std::string header, std::string picture) {
         return ui::column(std::move(header), 80, std::move(picture)).indent_(2, 2);
     };

@@ -3,6 +3,7 @@
 #include "data/files.h"
 #include "data/text.h"
 #include "maintenance/query_browse.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/batch_process.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
@@ -206,15 +207,8 @@ Level CardPass::on_record() {
 // --- prepostcards --------------------------------------------------------------------------
 
 ui::WindowDesc prepostcards_description() {
-    ui::WindowDesc d;
-    d.title = std::string(prepostcards_window::title);
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 358, 201};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "prepostcards";
-    d.resizable = true;
-    d.min_width = 358;
-    d.min_height = 201;
+    ui::WindowDesc d = maintenance::child_window(std::string(prepostcards_window::title),
+                                                 "prepostcards", 358, 201);
     auto left = [](std::string header, int width, std::string picture) {
         return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
     };

@@ -3,6 +3,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "maintenance/query_browse.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/batch_process.h"
 #include "platform/classlib/example_query.h"
 #include "platform/classlib/list_browser.h"
@@ -215,15 +216,8 @@ Level SelectedPass::on_record() {
 // --- usersel -------------------------------------------------------------------------------
 
 ui::WindowDesc usersel_description() {
-    ui::WindowDesc d;
-    d.title = std::string(usersel_window::title);
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 355, 169};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "usersel";
-    d.resizable = true;
-    d.min_width = 355;
-    d.min_height = 169;
+    ui::WindowDesc d =
+        maintenance::child_window(std::string(usersel_window::title), "usersel", 355, 169);
     auto left = [](std::string header, int width, std::string picture) {
         return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
     };
