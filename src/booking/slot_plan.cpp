@@ -2,6 +2,7 @@
 
 #include "platform/format/date.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -31,6 +32,15 @@ bool valid_time(double t) {
     return t >= 1 && t <= last_time_of_day;
 }
 
+// Times from `from` on, stepping by `step`, that a day loop with this bound appends: the
+// first needs only to be within `bound`, the next ones also before midnight.
+std::int64_t run_length(std::int64_t from, std::int64_t bound, std::int64_t step) {
+    if (from > bound)
+        return 0;
+    const std::int64_t last = std::min<std::int64_t>(bound, last_time_of_day);
+    return from > last ? 1 : (last - from) / step + 1;
+}
+
 class Planner {
 public:
     explicit Planner(SlotPlan& plan)
@@ -58,6 +68,45 @@ std::string lunch_marker_name(const std::string& resource) {
     return name;
 }
 
+std::int64_t slots_per_working_day(const SetupPlanInput& input) {
+    const std::int64_t step = input.interval;
+    if (step <= 0)
+        return 0;
+    const std::int64_t start = input.start_time;
+    if (!input.has_lunch)
+        return run_length(start, input.end_time, step);
+    const std::int64_t lunch_start = static_cast<std::int64_t>(input.lunch_start);
+    const std::int64_t morning = start <= lunch_start ? (lunch_start - start) / step + 1 : 0;
+    if (morning > 0 && start + morning * step > last_time_of_day)
+        return morning; // the morning stepped past midnight: the day ends there
+    const std::int64_t lunch_end = static_cast<std::int64_t>(input.lunch_end);
+    const std::int64_t afternoon = run_length(lunch_end, input.end_time, step);
+    // An afternoon on the morning's steps repeats those times; they are left out.
+    std::int64_t repeated = 0;
+    if ((lunch_end - start) % step == 0) {
+        const std::int64_t offset = (lunch_end - start) / step;
+        repeated = std::max<std::int64_t>(0, std::min(morning, offset + afternoon) -
+                                                 std::max<std::int64_t>(0, offset));
+    }
+    return morning + 1 + afternoon - repeated;
+}
+
+std::int64_t working_days(const SetupPlanInput& input) {
+    const std::int64_t days = std::int64_t{input.to_date} - input.from_date + 1;
+    if (days <= 0)
+        return 0;
+    int per_week = 0;
+    for (bool excluded : input.excluded)
+        per_week += excluded ? 0 : 1;
+    std::int64_t count = days / 7 * per_week;
+    const std::int32_t rest_from = static_cast<std::int32_t>(input.to_date - days % 7 + 1);
+    for (std::int64_t d = 0; d < days % 7; ++d) {
+        const auto weekday = platform::format::weekday_of(static_cast<std::int32_t>(rest_from + d));
+        count += input.excluded[static_cast<std::size_t>(weekday)] ? 0 : 1;
+    }
+    return count;
+}
+
 std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
     if (input.from_date < 4)
         return "The setup has no valid From Date. Nothing was posted.";
@@ -68,13 +117,9 @@ std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
     if (input.has_lunch && !valid_time(input.lunch_end))
         return "The setup has a Lunch Hour Start but no valid Lunch Hour End. Nothing was posted.";
     // A mistyped year must not plan a hundred million slots in memory.
-    std::int64_t days = 0;
-    for (std::int32_t date = input.from_date; date <= input.to_date; ++date) {
-        if (!input.excluded[static_cast<std::size_t>(platform::format::weekday_of(date))])
-            ++days;
-    }
-    const std::int64_t per_day = last_time_of_day / input.interval + 2;
-    if (days * per_day > max_slots_per_posting)
+    // A holiday gives its marker also on a day that makes no slot.
+    const std::int64_t per_day = std::max<std::int64_t>(slots_per_working_day(input), 1);
+    if (working_days(input) > max_slots_per_posting / per_day)
         return "The setup would make more than " + std::to_string(max_slots_per_posting) +
                " slots. Shorten its date range or lengthen its interval. Nothing was posted.";
     return std::nullopt;

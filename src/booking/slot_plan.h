@@ -46,6 +46,12 @@ struct SlotPlan {
 // so that a bad setup never loops or writes slots from midnight on.
 std::optional<std::string> refuse_reason(const SetupPlanInput& input);
 
+// How many slots a working day of the setup gets (without a holiday), and how many days
+// of its range its weekday flags leave in; both counted without planning a slot, so their
+// product bounds a posting cheaply (holidays only make it fewer).
+std::int64_t slots_per_working_day(const SetupPlanInput& input);
+std::int64_t working_days(const SetupPlanInput& input);
+
 // The slots of a posting. Requires refuse_reason(input) to be nullopt.
 SlotPlan plan_slots(const SetupPlanInput& input, const HolidayLookup& holiday_on);
 
@@ -55,7 +61,8 @@ std::string lunch_marker_name(const std::string& resource);
 // Standard time of a holiday marker: sorts before every slot of its date.
 inline constexpr std::int32_t holiday_marker_time = 12;
 inline constexpr std::int32_t last_time_of_day = 8640000;
-// More slots than one posting may plan (about 19 years of five-minute slots).
+// More slots than one posting may plan (about 50 years of every day from 08:00 to 17:00 by
+// 5 minutes).
 inline constexpr std::int64_t max_slots_per_posting = 2000000;
 
 } // namespace halvorin::booking
