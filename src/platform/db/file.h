@@ -77,6 +77,10 @@ struct FileDefinition {
     std::vector<Key> keys;          // indexed files only
     bool shared_buffer = false;     // one record buffer for all threads
     std::string owner;              // owner password enciphering the file; empty: none
+    // Bytes a storage page: a new file is made with it; build_keys converts a plain file
+    // made with another size, which keeps working until then. An enciphered file is read
+    // with this size, so it must stay what its files were made with.
+    int page_size = 4096;
 };
 
 // Orders for set, next, previous and scan: a key's index, or the record order.
@@ -188,7 +192,7 @@ public:
 
     // --- writes --------------------------------------------------------------------------
     // Adds the buffer as a new record, with key update; DuplicateKey (message: the key's
-    // description) when a unique key already holds its values.
+    // description) when a unique key already holds its values. BulkAdd adds many.
     Status add();
     // Adds the buffer as a new record without key update: the first append drops the keys
     // and opens one write transaction; the next key build (or the last close of the file in
@@ -236,11 +240,50 @@ private:
     void check_record_size(std::size_t size) const;
     std::unique_ptr<Impl> impl_;
     friend class Transaction;
+    friend class BulkAdd;
 };
 
 // Closes every File of the process for every thread (program end, halt handlers): pending
 // appends are built and committed first.
 void close_all_files();
+
+// Adds many records to an indexed file, with key update, as many to a statement as the
+// storage engine binds: the bulk form of add, for a writer that adds thousands of records
+// inside a Transaction over the file. It runs only there (TransactionError otherwise), so a
+// failure is undone with the whole transaction: the caller rolls it back. Only `fields`
+// (layout indices) are written; every other field is stored blank or zero, whatever the
+// record holds. After finish the thread's buffer holds the last record as stored.
+//
+//     db::Transaction t;  t.begin({&dates, &setups});
+//     db::BulkAdd adds(dates, {date, time, ...});
+//     for (...) if (!adds.add(&record)) return undo();
+//     if (!adds.finish()) return undo();
+//     ... t.commit();
+class BulkAdd {
+public:
+    BulkAdd(File& file, std::vector<int> fields);
+    ~BulkAdd(); // records not yet written are dropped
+    BulkAdd(const BulkAdd&) = delete;
+    BulkAdd& operator=(const BulkAdd&) = delete;
+
+    // Takes a record of the file's layout; writes a statement's worth when it has one.
+    // DuplicateKey (message: the key's description) when a unique key holds its values.
+    Status add(const void* record);
+    // Writes the records not yet written.
+    Status finish();
+    std::size_t added() const { return added_; }
+
+private:
+    Status write(std::size_t rows);
+    File& file_;
+    std::vector<int> fields_;
+    std::vector<unsigned char> blank_;
+    std::vector<unsigned char> rows_; // the records as they will be stored
+    std::size_t pending_ = 0;
+    std::size_t per_statement_ = 0;
+    std::size_t added_ = 0;
+    bool failed_ = false;
+};
 
 // A transaction over several open indexed files: every change made through them between
 // begin and commit is kept or lost as a whole, also when the process dies in between
