@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace halvorin::booking {
 
@@ -198,6 +199,16 @@ std::optional<std::unordered_set<std::string>> taken_keys(db::File& dates, const
     return taken;
 }
 
+// The fields a posting writes into a slot; the others stay blank.
+std::vector<int> slot_fields() {
+    const db::Layout& l = dates_layout();
+    std::vector<int> fields;
+    for (const char* name : {"DAT:DATE", "DAT:RESOURCENAME", "DAT:TIME", "DAT:DAY",
+                             "DAT:SETUPRECNUMBER", "DAT:DURATION", "DAT:HOLIDAY"})
+        fields.push_back(l.find(name));
+    return fields;
+}
+
 // Puts the setup buffer back as it was before the posting, with the file's copy of it
 // matching the stored record again after a rolled back write.
 void restore_setup(db::File& setups, const Setups& saved, std::int64_t saved_position,
@@ -285,6 +296,10 @@ PostingResult postsetup(ui::Window& form) {
     std::vector<const PlannedSlot*> writes;
     writes.reserve(plan.slots.size());
     for (const PlannedSlot& s : plan.slots) {
+        if (taken->empty()) {
+            writes.push_back(&s);
+            continue;
+        }
         char date_text[10];
         assign_digits(date_text, s.date);
         if (taken->count(slot_key(std::string_view(date_text, sizeof date_text), s.time,
@@ -314,24 +329,22 @@ PostingResult postsetup(ui::Window& form) {
     if (!transaction.begin({&dates, &setups}))
         return undo(failure_of(dates));
     assign(setup.recordnumber, link);
+    db::BulkAdd adds(dates, slot_fields());
+    Dates slot = blank_slot;
+    assign(slot.setuprecnumber, link);
     for (const PlannedSlot* s : writes) {
-        Dates& slot = dates_record();
-        slot = blank_slot;
         assign_digits(slot.date, s->date);
         assign(slot.resourcename, s->resource);
         slot.time = s->time;
         assign(slot.day, day_name(s->date));
-        assign(slot.setuprecnumber, link);
-        if (s->kind == SlotKind::open)
-            slot.duration = input.interval;
-        if (s->kind == SlotKind::holiday)
-            assign(slot.holiday, "Y");
-        if (!dates.add())
+        slot.duration = s->kind == SlotKind::open ? input.interval : 0;
+        assign(slot.holiday, s->kind == SlotKind::holiday ? "Y" : "");
+        if (!adds.add(&slot))
             return undo(failure_of(dates));
-        if (s->kind == SlotKind::holiday)
-            blank(slot.holiday);
-        ++result.slots_written;
     }
+    if (!adds.finish())
+        return undo(failure_of(dates));
+    result.slots_written = adds.added();
 
     setup.setupdate = fmt::today();
     setup.setuptime = fmt::clock_time();

@@ -249,16 +249,21 @@ Key key(std::string name, std::vector<std::string> components, bool unique,
 } // namespace
 
 FileDefinition dates_definition() {
-    return indexed("dates.tps", dates_layout(),
-                   {
-                       key("DAT:OPENDATES", {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"},
-                           true, "Dat:OpenDates"),
-                       key("DAT:RESOURCES", {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY"},
-                           false, "Dat:Resources"),
-                       key("DAT:RECNUMBER", {"DAT:SETUPRECNUMBER"}, false, "Dat:recnumber"),
-                       key("DAT:PEOPLE", {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"}, false,
-                           "who had appointments"),
-                   });
+    FileDefinition def =
+        indexed("dates.tps", dates_layout(),
+                {
+                    key("DAT:OPENDATES", {"DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:RESOURCENAME"},
+                        true, "Dat:OpenDates"),
+                    key("DAT:RESOURCES", {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY"},
+                        false, "Dat:Resources"),
+                    key("DAT:RECNUMBER", {"DAT:SETUPRECNUMBER"}, false, "Dat:recnumber"),
+                    key("DAT:PEOPLE", {"DAT:LASTNAME", "DAT:FIRSTNAME", "DAT:DATE"}, false,
+                        "who had appointments"),
+                });
+    // The posting adds each resource's slots between everyone else's in the two date-led
+    // keys: large pages make far fewer pages to journal and write back.
+    def.page_size = 65536;
+    return def;
 }
 
 FileDefinition setups_definition() {
