@@ -63,11 +63,44 @@ Setups setup_for(int resource, std::int32_t from, std::int32_t to) {
     return s;
 }
 
-// Every posting through the setup form's call, the question answered at once.
-double run_postings(std::int32_t from, std::int32_t to) {
+// Resident memory in MB from /proc/self/status ("VmRSS:", "VmHWM:"); -1 when unknown.
+double status_mb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    double kb = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0)
+            kb = std::atof(line + n);
+    std::fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+// Starts a new peak of resident memory; false when the kernel does not let it.
+bool reset_peak_memory() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+struct Postings {
+    double seconds = 0;
+    double resident_before = -1;  // MB
+    double peak = -1;             // MB, the highest resident size while posting
+    bool peak_is_process = false; // the kernel kept no separate peak: the process's so far
+};
+
+// Every posting through the setup form's call, the question answered at once. A box that
+// has no Yes (a failed or refused posting) ends the run: the postings did not complete.
+Postings run_postings(std::int32_t from, std::int32_t to) {
     ui::testing::Driver driver;
     std::size_t written = 0;
     bool ok = true;
+    std::string stopped_by;
     driver.start([&] {
         SetupsRelations->open();
         DatesRelations->open();
@@ -81,21 +114,35 @@ double run_postings(std::int32_t from, std::int32_t to) {
             setups_file().clear_record();
             setups_record() = setup_for(r, from, to);
             booking::PostingResult result = booking::postsetup(w);
-            ok = ok && result.outcome == booking::PostingOutcome::posted;
             written += result.slots_written;
+            if (result.outcome != booking::PostingOutcome::posted) {
+                ok = false;
+                break;
+            }
         }
         w.close();
     });
+    Postings p;
+    p.resident_before = status_mb("VmRSS:");
+    p.peak_is_process = !reset_peak_memory();
     auto t0 = std::chrono::steady_clock::now();
     driver.run();
-    while (driver.box())
-        driver.answer(ui::buttons::yes);
-    double t = seconds_since(t0);
-    if (!ok || written == 0) {
-        std::fprintf(stderr, "the postings did not all complete\n");
-        std::exit(1);
+    while (auto box = driver.box()) {
+        if (box->buttons & ui::buttons::yes) {
+            driver.answer(ui::buttons::yes);
+            continue;
+        }
+        stopped_by = "\"" + box->caption + "\": " + box->text;
+        driver.answer(box->buttons & (~box->buttons + 1)); // its first button
     }
-    return t;
+    p.seconds = seconds_since(t0);
+    p.peak = status_mb("VmHWM:");
+    if (!ok || written == 0) {
+        std::fprintf(stderr, "the postings did not complete%s%s\n", stopped_by.empty() ? "" : ": ",
+                     stopped_by.c_str());
+        return {};
+    }
+    return p;
 }
 
 void check(sqlite3* db, int rc) {
@@ -212,7 +259,15 @@ int main(int argc, char** argv) {
     const std::int32_t from = fmt::date_from_mdy(1, 1, 2024);
     const long weekdays = (n + resources * slots_per_day - 1) / (resources * slots_per_day);
     const std::int32_t to = from + static_cast<std::int32_t>(weekdays * 7 / 5);
-    const double posting = run_postings(from, to);
+    const Postings postings = run_postings(from, to);
+    if (postings.seconds == 0) {
+        datafileskill();
+        close_all_files();
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+    const double posting = postings.seconds;
 
     std::vector<Dates> rows;
     if (!dates_file().open())
@@ -235,6 +290,9 @@ int main(int argc, char** argv) {
     std::printf("  postsetup:        %8.3f s\n", posting);
     std::printf("  plain SQLite API: %8.3f s (one transaction, then the index builds)\n", plain);
     std::printf("  ratio:            %8.3f (goal <= 1.5)\n", posting / plain);
+    std::printf("  peak memory while posting: %.1f MB%s (resident before: %.1f MB)\n",
+                postings.peak, postings.peak_is_process ? " (the process's peak)" : "",
+                postings.resident_before);
     std::printf("  for comparison, plain SQLite keeping the indexes, one transaction a posting: "
                 "%.3f s (postsetup / that: %.3f)\n",
                 plain_kept, posting / plain_kept);
