@@ -1,6 +1,7 @@
 // A posting killed in the middle leaves the slots and setups files as they were. The child
 // process posts a year of slots with a file size limit that kills it (SIGXFSZ) once the
-// storage engine writes the slots file past the limit, that is while it commits.
+// storage engine writes the slots file past the limit, that is while it commits: the file
+// itself is then half written, and only its journal brings it back.
 
 #include "booking/postsetup.h"
 #include "data/files.h"
@@ -12,7 +13,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -33,6 +37,11 @@ protected:
     void TearDown() override { ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD"); }
     WorkFolder folder;
 };
+
+std::string bytes_of(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 void with_files(const std::function<void()>& body) {
     RecordingReporter errors;
@@ -61,6 +70,7 @@ TEST_F(KilledPosting, LeavesBothFilesAsBefore) {
         DatesAccess->close();
     });
 
+    const std::string before = bytes_of("dates.tps");
     auto body = [] {
         with_files([] {
             ui::testing::Driver driver;
@@ -76,7 +86,9 @@ TEST_F(KilledPosting, LeavesBothFilesAsBefore) {
                 booking::postsetup(w);
             });
             driver.run();
-            const rlim_t limit = 256 * 1024; // past the journals, short of the year's slots
+            // Past the journals (the pages the empty file had: 6 of 64 KiB), short of the
+            // year's slots.
+            const rlim_t limit = 1024 * 1024;
             struct rlimit rl {
                 limit, limit
             };
@@ -88,6 +100,7 @@ TEST_F(KilledPosting, LeavesBothFilesAsBefore) {
     EXPECT_EXIT(body(), ::testing::KilledBySignal(SIGXFSZ), "");
     // Killed inside the transaction: the journal that undoes it is still there.
     EXPECT_TRUE(folder.has("dates.tps-journal"));
+    EXPECT_NE(bytes_of("dates.tps"), before) << "killed before the commit wrote the file";
 
     with_files([] {
         ASSERT_EQ(DatesAccess->open(), Level::benign);

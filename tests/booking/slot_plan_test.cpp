@@ -212,5 +212,118 @@ TEST(SlotPlan, RefusesSetupsThatCouldNotEnd) {
     EXPECT_FALSE(refuse_reason(worked_example()));
 }
 
+// The count of a day's slots and of a range's working days, worked out without planning,
+// against the plan itself.
+TEST(SlotPlan, CountsOfADayAndOfTheWorkingDaysAgreeWithThePlan) {
+    constexpr std::int32_t min5 = 30001, t2330 = 8460001;
+    struct Case {
+        const char* name;
+        void (*change)(SetupPlanInput&);
+    };
+    const Case cases[] = {
+        {"the worked example", [](SetupPlanInput&) {}},
+        {"no lunch", [](SetupPlanInput& in) { in.has_lunch = false; }},
+        {"every 5 minutes", [](SetupPlanInput& in) { in.interval = min5; }},
+        {"lunch before the start", [](SetupPlanInput& in) { in.start_time = t1300; }},
+        {"lunch end before the lunch start, on the morning's steps",
+         [](SetupPlanInput& in) { in.lunch_end = t0800 + 12 * min15; }},
+        {"lunch end before the first time, on its steps",
+         [](SetupPlanInput& in) { in.lunch_end = t0800 - 2 * min15; }},
+        {"lunch end before the lunch start, off the steps",
+         [](SetupPlanInput& in) { in.lunch_end = t0800 + 7 * min15 + 5; }},
+        {"end before start", [](SetupPlanInput& in) { in.end_time = t0800 - 1; }},
+        {"afternoon stepping past midnight",
+         [](SetupPlanInput& in) {
+             in.lunch_end = t2330;
+             in.end_time = last_time_of_day;
+         }},
+        {"morning stepping past midnight",
+         [](SetupPlanInput& in) {
+             in.start_time = t2330;
+             in.lunch_start = last_time_of_day;
+             in.interval = 3600001;
+         }},
+        {"end past midnight",
+         [](SetupPlanInput& in) {
+             in.has_lunch = false;
+             in.start_time = t2330;
+             in.end_time = 99999999;
+         }},
+        {"a start with no time",
+         [](SetupPlanInput& in) {
+             in.has_lunch = false;
+             in.start_time = 0;
+         }},
+        {"a week and a half without weekends",
+         [](SetupPlanInput& in) {
+             in.to_date = in.from_date + 10;
+             in.excluded[0] = in.excluded[6] = true;
+         }},
+        {"three weeks without Tuesdays",
+         [](SetupPlanInput& in) {
+             in.to_date = in.from_date + 20;
+             in.excluded[2] = true;
+         }},
+        {"every weekday left out",
+         [](SetupPlanInput& in) {
+             in.to_date = in.from_date + 9;
+             in.excluded.fill(true);
+         }},
+        {"to date before from date", [](SetupPlanInput& in) { in.to_date = in.from_date - 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPlanInput in = worked_example();
+        c.change(in);
+        ASSERT_FALSE(refuse_reason(in));
+        SlotPlan plan = plan_slots(in, {});
+        std::map<std::int32_t, std::int64_t> per_day;
+        for (const auto& s : plan.slots)
+            ++per_day[s.date];
+        const std::int64_t day = slots_per_working_day(in);
+        for (const auto& [date, n] : per_day)
+            EXPECT_EQ(n, day) << date;
+        std::int64_t days = 0;
+        for (std::int32_t d = in.from_date; d <= in.to_date; ++d)
+            days += in.excluded[static_cast<std::size_t>(platform::format::weekday_of(d))] ? 0 : 1;
+        EXPECT_EQ(working_days(in), days);
+        EXPECT_EQ(static_cast<std::int64_t>(plan.slots.size()), day * days);
+    }
+}
+
+TEST(SlotPlan, TheSlotLimitCountsTheSlotsTheSetupMakes) {
+    constexpr std::int32_t min5 = 30001;
+    struct Case {
+        const char* name;
+        std::int32_t years;
+        std::int32_t interval;
+        bool lunch;
+        bool weekends;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"20 years, 08:00 to 17:00 every 5 minutes", 20, min5, false, true, false},
+        {"50 years of weekdays, the same", 50, min5, false, false, false},
+        {"50 years, every day, the same", 50, min5, false, true, false},
+        {"60 years, every day, the same", 60, min5, false, true, true},
+        {"600 years by the quarter hour with lunch", 600, min15, true, false, true},
+    };
+    SetupPlanInput twenty_years = worked_example();
+    twenty_years.interval = min5;
+    twenty_years.has_lunch = false;
+    twenty_years.to_date = twenty_years.from_date + 7305 - 1;
+    EXPECT_EQ(slots_per_working_day(twenty_years) * working_days(twenty_years), 788940);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPlanInput in = worked_example();
+        in.interval = c.interval;
+        in.has_lunch = c.lunch;
+        in.to_date = in.from_date + static_cast<std::int32_t>(c.years * 36525 / 100) - 1;
+        in.excluded[0] = in.excluded[6] = !c.weekends;
+        const auto why = refuse_reason(in);
+        EXPECT_EQ(why.has_value(), c.refused) << why.value_or("");
+    }
+}
+
 } // namespace
 } // namespace halvorin::booking

@@ -426,4 +426,35 @@ TEST_F(RebuildKeys, ADuplicateInAUniqueKeyIsNotShownAndLeavesRecordsAndKeysAsThe
               schema_before);
 }
 
+TEST_F(RebuildKeys, ASlotsFileWithSmallPagesTakesTheLargeOnesAtItsRebuild) {
+    add_slot("Dr. Ames", 80002, 900, "Zed");
+    add_slot("Dr. Ames", 80001, 1000, "Adams");
+    add_slot("Dr. Bell", 80001, 900, "Moore");
+    const std::string path = data::dates_file().path();
+    auto page_size = [&] { return std::stoi(Raw(path).column("PRAGMA page_size").at(0)); };
+    Raw(path).exec("PRAGMA page_size = 4096; VACUUM"); // as the file was made before
+    ASSERT_EQ(page_size(), 4096);
+    auto slots = [] {
+        Names out;
+        db::File& f = data::dates_file();
+        EXPECT_TRUE(f.open());
+        f.scan({}, [&](const void* r, std::int64_t at) {
+            const auto& d = *static_cast<const data::Dates*>(r);
+            out.push_back(std::string(data::clipped(d.lastname)) + "@" + std::to_string(at));
+            return true;
+        });
+        EXPECT_TRUE(f.close());
+        return out;
+    };
+    const Names before = slots();
+
+    start(maintenance::builddate,
+          [] { return std::string(data::clipped(data::dates_record().lastname)); });
+    ASSERT_TRUE(run_pass());
+    EXPECT_FALSE(driver.box()) << driver.box()->caption << ": " << driver.box()->text;
+    EXPECT_EQ(page_size(), 65536);
+    EXPECT_EQ(slots(), before);
+    EXPECT_EQ(Raw(path).integrity(), Names{"ok"});
+}
+
 } // namespace

@@ -16,6 +16,18 @@ namespace {
 using namespace platform::db;
 using dbtest::Slot;
 
+// Resource names in a key's order.
+std::vector<std::string> walk_of(File& f, int order) {
+    std::vector<std::string> out;
+    ScanSpec reading;
+    reading.order = order;
+    f.scan(reading, [&](const void* r, std::int64_t) {
+        out.push_back(TEXT(static_cast<const Slot*>(r)->resource));
+        return true;
+    });
+    return out;
+}
+
 class DbFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -563,6 +575,223 @@ TEST_F(DbFile, TransactionKeepsOrLosesBothFiles) {
         ASSERT_TRUE(file->empty());
     }
     EXPECT_EQ(file->records(), 1);
+}
+
+// --- bulk add ----------------------------------------------------------------------------
+
+// A slot as a bulk writer composes it: besides the fields it writes, the record holds values
+// that must not reach the file.
+Slot bulk_slot(int i) {
+    Slot s;
+    dbtest::slot_layout().clear(&s);
+    SET_TEXT(s.resource, "R" + std::to_string(i % 7));
+    SET_TEXT(s.date, "72690");
+    s.time = i + 1;
+    SET_TEXT(s.day, "Mon");
+    SET_TEXT(s.lastname, "Not Written");
+    SET_TEXT(s.memo, "not written either");
+    s.number = 7;
+    return s;
+}
+
+std::vector<int> bulk_fields(const File& f) {
+    const Layout& l = f.layout();
+    return {l.find("DAT:RESOURCENAME"), l.find("DAT:DATE"), l.find("DAT:TIME"), l.find("DAT:DAY")};
+}
+
+TEST_F(DbFile, BulkAddWritesOnlyItsFieldsAndOnlyInsideATransaction) {
+    add("before", "72680", 1);
+    {
+        BulkAdd adds(*file, bulk_fields(*file));
+        Slot s = bulk_slot(0);
+        ASSERT_TRUE(adds.add(&s)); // gathered, not yet written
+        EXPECT_EQ(adds.finish().code, ErrorCode::TransactionError);
+        EXPECT_EQ(adds.add(&s).code, ErrorCode::TransactionError);
+    }
+    EXPECT_EQ(file->records(), 1);
+
+    constexpr int n = 1000; // several statements and a shorter last one
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        Transaction tx;
+        ASSERT_TRUE(tx.begin({file.get()})) << last_error().detail;
+        BulkAdd adds(*file, bulk_fields(*file));
+        for (int i = 0; i < n; ++i) {
+            Slot s = bulk_slot(i);
+            ASSERT_TRUE(adds.add(&s)) << last_error().detail;
+        }
+        ASSERT_TRUE(adds.finish()) << last_error().detail;
+        EXPECT_EQ(adds.added(), static_cast<std::size_t>(n));
+        EXPECT_EQ(file->records(), n + 1);
+        ASSERT_TRUE(keep ? tx.commit() : tx.rollback());
+        EXPECT_EQ(file->records(), keep ? n + 1 : 1);
+    }
+
+    std::vector<std::pair<std::int64_t, Slot>> stored;
+    file->scan({}, [&](const void* r, std::int64_t at) {
+        stored.emplace_back(at, *static_cast<const Slot*>(r));
+        return true;
+    });
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(n + 1));
+    for (int i = 0; i < n; ++i) {
+        const Slot& s = stored[static_cast<std::size_t>(i + 1)].second;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TEXT(s.resource), "R" + std::to_string(i % 7));
+        EXPECT_EQ(s.time, i + 1);
+        EXPECT_EQ(TEXT(s.day), "Mon");
+        EXPECT_EQ(TEXT(s.lastname), "");
+        EXPECT_EQ(TEXT(s.memo), "");
+        EXPECT_EQ(s.number, 0);
+    }
+    for (int k = 0; k < file->key_count(); ++k) {
+        ScanSpec reading;
+        reading.order = k;
+        EXPECT_EQ(file->count(reading), n + 1) << file->key(k).name;
+    }
+    // The buffer holds the last record as stored, at its position: a put on it goes through.
+    EXPECT_EQ(file->position(), stored.back().first);
+    EXPECT_EQ(rec().time, n);
+    EXPECT_EQ(TEXT(rec().lastname), "");
+    SET_TEXT(rec().lastname, "Booked");
+    EXPECT_TRUE(file->put()) << last_error().text();
+}
+
+TEST_F(DbFile, BulkAddMeetingATakenUniqueKeyNamesItAndTheRollbackUndoesAll) {
+    struct Case {
+        const char* name;
+        int at;   // the record that repeats a key
+        int like; // the record it repeats; -1: the one already in the file
+    };
+    const Case cases[] = {
+        {"a record already in the file", 5, -1},
+        {"an earlier record of the same statement", 7, 2},
+        {"a record of an earlier statement", 300, 3},
+    };
+    add("before", "72680", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction tx;
+        ASSERT_TRUE(tx.begin({file.get()}));
+        BulkAdd adds(*file, bulk_fields(*file));
+        Status failed;
+        for (int i = 0; i < 400 && failed.ok(); ++i) {
+            Slot s = bulk_slot(i);
+            if (i == c.at) {
+                s = c.like < 0 ? bulk_slot(0) : bulk_slot(c.like);
+                if (c.like < 0) {
+                    SET_TEXT(s.resource, "before");
+                    SET_TEXT(s.date, "72680");
+                    s.time = 1;
+                }
+            }
+            failed = adds.add(&s);
+        }
+        if (failed.ok())
+            failed = adds.finish();
+        EXPECT_EQ(failed.code, ErrorCode::DuplicateKey);
+        EXPECT_EQ(failed.message, "Dat:OpenDates");
+        EXPECT_EQ(last_error().message, "Dat:OpenDates");
+        ASSERT_TRUE(tx.rollback());
+        EXPECT_EQ(file->records(), 1);
+    }
+
+    // With two unique keys the message names the one the record meets, not one that the
+    // records written before it hold.
+    FileDefinition two = dbtest::slot_definition(tmp.file("two.tps"));
+    two.keys[dbtest::People].unique = true;
+    File f(two);
+    ASSERT_TRUE(f.create());
+    ASSERT_TRUE(f.open());
+    Transaction tx;
+    ASSERT_TRUE(tx.begin({&f}));
+    BulkAdd adds(f, bulk_fields(f));
+    for (int i = 0; i < 3; ++i) {
+        Slot s = bulk_slot(i); // the same date and no name: one entry of DAT:PEOPLE
+        ASSERT_TRUE(adds.add(&s));
+    }
+    Status s = adds.finish();
+    EXPECT_EQ(s.code, ErrorCode::DuplicateKey);
+    EXPECT_EQ(s.message, "who had appointments");
+}
+
+// --- page size ---------------------------------------------------------------------------
+
+// The page size a storage file was made with, from its header.
+int page_size_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[18] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const int size = header[16] << 8 | header[17];
+    return size == 1 ? 65536 : size;
+}
+
+TEST_F(DbFile, AFileWithAnotherPageSizeWorksAndTakesTheDefinitionsAtTheKeyRebuild) {
+    file.reset();
+    std::filesystem::remove(path);
+    FileDefinition old_size = dbtest::slot_definition(path);
+    old_size.page_size = 4096;
+    {
+        File old(old_size);
+        ASSERT_TRUE(old.create());
+        ASSERT_TRUE(old.open());
+        for (int i = 0; i < 3; ++i) {
+            dbtest::fill(old, "Room " + std::to_string(i), "72687", i + 1);
+            ASSERT_TRUE(old.add());
+        }
+        ASSERT_TRUE(old.get_at(2));
+        ASSERT_TRUE(old.erase()); // a gap in the positions, which must survive
+    }
+    ASSERT_EQ(page_size_of(path), 4096);
+
+    FileDefinition def = dbtest::slot_definition(path);
+    def.page_size = 65536;
+    File f(def);
+    ASSERT_TRUE(f.open()) << last_error().text();
+    dbtest::fill(f, "Room 3", "72687", 4);
+    ASSERT_TRUE(f.add());
+    {
+        Transaction tx;
+        ASSERT_TRUE(tx.begin({&f}));
+        BulkAdd adds(f, bulk_fields(f));
+        Slot s = bulk_slot(10);
+        ASSERT_TRUE(adds.add(&s));
+        ASSERT_TRUE(adds.finish());
+        ASSERT_TRUE(tx.commit());
+    }
+    ASSERT_TRUE(f.get_at(1));
+    SET_TEXT(f.record_as<Slot>().lastname, "Booked");
+    ASSERT_TRUE(f.put());
+    EXPECT_TRUE(f.build_key(dbtest::People));
+    EXPECT_EQ(page_size_of(path), 4096) << "only the rebuild of every key converts";
+
+    auto positions = [&] {
+        std::vector<std::string> out;
+        f.scan({}, [&](const void* r, std::int64_t at) {
+            const auto* s = static_cast<const Slot*>(r);
+            out.push_back(std::to_string(at) + ":" + TEXT(s->resource) + ":" + TEXT(s->lastname));
+            return true;
+        });
+        return out;
+    };
+    const std::vector<std::string> before = positions();
+    ASSERT_EQ(before,
+              (std::vector<std::string>{"1:Room 0:Booked", "3:Room 2:", "4:Room 3:", "5:R3:"}));
+    ASSERT_TRUE(f.build_keys()) << last_error().detail;
+    EXPECT_EQ(page_size_of(path), 65536);
+    EXPECT_EQ(positions(), before);
+    EXPECT_EQ(walk_of(f, dbtest::Resources),
+              (std::vector<std::string>{"R3", "Room 0", "Room 2", "Room 3"}));
+    ASSERT_TRUE(f.close());
+    ASSERT_TRUE(f.open()) << last_error().text(); // the keys are as the definition says
+
+    // A file made new takes the definition's size.
+    FileDefinition fresh = dbtest::slot_definition(tmp.file("fresh.tps"));
+    fresh.page_size = 32768;
+    File made(fresh);
+    ASSERT_TRUE(made.create());
+    EXPECT_EQ(page_size_of(fresh.disk_name), 32768);
+    fresh.page_size = 1000;
+    EXPECT_THROW(File{fresh}, std::invalid_argument);
 }
 
 TEST_F(DbFile, OwnerPasswordEnciphersTheWholeFile) {
