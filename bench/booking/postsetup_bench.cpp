@@ -2,7 +2,9 @@
 // lunch 12:00 to 13:00: 41 slots a day, 1,000,000 slots in about five years) through
 // postsetup, one posting per resource, each in its own transaction with every key kept.
 // The raw baseline inserts the very same rows through the plain SQLite C API with one
-// prepared statement in one transaction, then builds the same four indexes.
+// prepared statement in one transaction, then builds the same four indexes. It also prints
+// the highest resident memory while posting. A posting that fails or is refused ends the run
+// with a message and exit code 1.
 //
 //     booking_postsetup_bench [slots]      (default 1000000; 20000 for a quick run)
 
