@@ -3,8 +3,8 @@
 // the posting draws on the setup form.
 //
 //     auto result = postsetup(form, is_new); // the setup in this thread's setups buffer
-//     if (result.setup_added) ...            // complete the form as a change from now on
-//     clearpleasewait(form);             // at OK
+//     if (result.outcome == PostingOutcome::posted) ... // stored: OK now changes it
+//     clearpleasewait(form);                 // at OK
 //
 // The posting is all or nothing: the slots and the stamped setup are written in one
 // transaction over the slots and setups files, after both questions have been answered.

@@ -145,7 +145,7 @@ void WindowController::add_form(int number, std::function<void()> form) {
 
 Level WindowController::setup() {
     if (primary != nullptr) {
-        // The shared people buffer holds this form's record whenever this thread runs.
+        // A buffer all threads share holds this form's record whenever this thread runs.
         hold_ = primary->access().file().hold_record();
     }
     errors = &frame_errors();
