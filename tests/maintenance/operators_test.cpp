@@ -287,8 +287,9 @@ TEST_P(Form, TheGuardKeepsTheBuiltInLogonAndTheKeyRefusesDuplicates) {
     EXPECT_EQ(ignore_stops(), c.stops_on_ok);
     if (c.refused) {
         ASSERT_TRUE(driver.box());
-        if (c.refusal_caption != nullptr)
+        if (c.refusal_caption != nullptr) {
             EXPECT_EQ(driver.box()->caption, c.refusal_caption);
+        }
         driver.answer(ui::buttons::ok);
         ASSERT_TRUE(driver.has_window(title)) << "the form stays open";
         f.press(opid_form::cancel_button);
