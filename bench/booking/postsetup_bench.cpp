@@ -115,7 +115,7 @@ Postings run_postings(std::int32_t from, std::int32_t to) {
         for (int r = 0; r < resources; ++r) {
             setups_file().clear_record();
             setups_record() = setup_for(r, from, to);
-            booking::PostingResult result = booking::postsetup(w);
+            booking::PostingResult result = booking::postsetup(w, true);
             written += result.slots_written;
             if (result.outcome != booking::PostingOutcome::posted) {
                 ok = false;

@@ -83,7 +83,7 @@ TEST_F(KilledPosting, LeavesBothFilesAsBefore) {
                 d.controls = {ui::entry("@s20").use_(ui::Variable::text(shell::PostingStatus))};
                 ui::Window w(d);
                 w.open();
-                booking::postsetup(w);
+                booking::postsetup(w, false);
             });
             driver.run();
             // Past the journals (the pages the empty file had: 6 of 64 KiB), short of the
