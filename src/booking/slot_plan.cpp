@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
+#include <utility>
 
 namespace halvorin::booking {
 
@@ -47,7 +47,12 @@ public:
         : plan_(plan) {}
 
     void add(std::int32_t date, std::int32_t time, SlotKind kind, std::string resource) {
-        if (!seen_.emplace(date, time, key_text(resource)).second) {
+        // Dates only grow, so a slot can clash only with one of its own day.
+        if (date != day_) {
+            seen_.clear();
+            day_ = date;
+        }
+        if (!seen_.emplace(time, key_text(resource)).second) {
             ++plan_.clashes_within;
             return;
         }
@@ -56,7 +61,8 @@ public:
 
 private:
     SlotPlan& plan_;
-    std::set<std::tuple<std::int32_t, std::int32_t, std::string>> seen_;
+    std::int32_t day_ = 0;
+    std::set<std::pair<std::int32_t, std::string>> seen_;
 };
 
 } // namespace
@@ -127,6 +133,8 @@ std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
 
 SlotPlan plan_slots(const SetupPlanInput& input, const HolidayLookup& holiday_on) {
     SlotPlan plan;
+    plan.slots.reserve(
+        static_cast<std::size_t>(slots_per_working_day(input) * working_days(input)));
     Planner planner(plan);
     std::string resource = clipped(input.resource);
     if (resource.size() > resource_width)
