@@ -32,6 +32,8 @@ std::string_view error_text(ErrorCode code) {
         return "Invalid Record Declaration";
     case ErrorCode::UnreadableFile:
         return "Data File Is Unreadable";
+    case ErrorCode::DamagedFile:
+        return "Data File Is Damaged";
     case ErrorCode::RecordChanged:
         return "Record Changed By Another Station";
     case ErrorCode::FileLocked:

@@ -24,6 +24,7 @@ enum class ErrorCode : int {
     InvalidKeyFile = 41,     // the keys do not match their description: build them
     InvalidRecordDeclaration = 42, // the file's fields do not match the layout
     UnreadableFile = 43,           // not a data file, or enciphered with another owner password
+    DamagedFile = 44,              // the storage engine found a damaged page
     RecordChanged = 50,            // the stored record differs from the copy that was read
     FileLocked = 51,               // another process held a lock past the lock recovery time
     NotSupported = 60,             // the statement is not one of the file's driver

@@ -16,13 +16,15 @@
 // two bytes far past the storage engine's own lock bytes of the data file itself), so an
 // exclusive open is refused while another process has the file open, and the reverse; opens
 // of other threads of this process never conflict with each other; an open that conflicts
-// fails at once with AccessDenied. Lock waits on the storage engine never block the other
-// threads: the statement pauses the calling thread (runtime::pause_for, other threads run
-// meanwhile) and retries until the file's lock recovery time has passed, then fails with
-// FileLocked. Inside an open transaction the (short) wait sleeps instead, so that no other
-// thread runs inside it. When a thread ends, its opens end with it. Keep one File object per
-// disk file in a process: closing another descriptor of the same file would drop the
-// engine's locks.
+// fails at once with AccessDenied (a second attempt waits, see open). Lock waits on the storage
+// engine never block the other threads: the statement pauses the calling thread
+// (runtime::pause_for, other threads run meanwhile) and retries until the file's lock recovery time
+// has passed, then fails with FileLocked; so does the schema check of a new connection, and a lock
+// is never taken for a file that differs from its definition. A damaged file answers DamagedFile: a
+// scan that meets the damage stops there, having visited the records before it. Inside an open
+// transaction the (short) wait sleeps instead, so that no other thread runs inside it. When a
+// thread ends, its opens end with it. Keep one File object per disk file in a process: closing
+// another descriptor of the same file would drop the engine's locks.
 
 #include "platform/db/error.h"
 #include "platform/db/layout.h"
@@ -156,8 +158,10 @@ public:
     // FileAlreadyOpen when this thread has it open (left as it is), UnreadableFile for a
     // wrong or missing owner password, InvalidKeyFile when the keys must be built
     // (build_keys then open again), InvalidRecordDeclaration when the fields differ.
-    // With `read_only_fallback`, a refused write access opens read-only instead: the
-    // result is then ok and `opened_read_only()` tells the caller to give its notice.
+    // With `read_only_fallback` (the second attempt), a refused write access opens
+    // read-only instead: the result is then ok and `opened_read_only()` tells the caller to
+    // give its notice; an open that another process refuses even for reading waits for it
+    // up to the lock recovery time (other threads run meanwhile), then fails.
     Status open(OpenMode mode = OpenMode::shared(), bool read_only_fallback = false);
     bool opened_read_only() const; // for the calling thread's open
     bool is_open() const;          // for the calling thread
