@@ -53,8 +53,14 @@ public:
             // One build per pass, before its first read: a pass in key order then finds
             // every record even where that key had lost some, and the keys agree with the
             // records however the pass ends. A duplicate leaves the keys as they were;
-            // nobody is told.
-            (void)member_.file().build_keys();
+            // nobody is told. Any other failure (a damaged file, a lock held too long) means
+            // the keys were not rebuilt, and the operator is told so.
+            const db::Status built = member_.file().build_keys();
+            if (!built && built.code != db::ErrorCode::DuplicateKey) {
+                errors->report(cl::MessageId::retrieval_failed,
+                               cl::read_failure_fill(db::last_error()));
+                close_with(cl::responses::cancelled);
+            }
         }
         return level;
     }

@@ -1,5 +1,7 @@
 #include "platform/classlib/drop_list.h"
 
+#include "platform/classlib/window_controller_context.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -101,6 +103,14 @@ void DropList::load() {
         rows_.push_back(r);
         return true;
     });
+    // The list offers what could be read; the operator is told the rest could not.
+    if (auto e = view_.take_read_error()) {
+        ErrorFill fill = read_failure_fill(*e);
+        if (fill.file.empty()) {
+            fill.file = file_.name();
+        }
+        frame_errors().report(MessageId::retrieval_failed, fill);
+    }
     std::vector<ui::ListRow> shown;
     shown.reserve(rows_.size());
     for (const views::Row& r : rows_) {

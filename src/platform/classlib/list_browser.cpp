@@ -234,6 +234,25 @@ void ListBrowser::show(std::vector<views::Row> rows, int highlight) {
     render();
     load_current();
     moved();
+    report_read_error();
+}
+
+void ListBrowser::report_read_error() {
+    const std::optional<db::LastError> e = view_.take_read_error();
+    if (!e) {
+        return;
+    }
+    ErrorFill fill = read_failure_fill(*e);
+    if (fill.file.empty()) {
+        fill.file = file_.name();
+    }
+    if (errors_ != nullptr && !notice_) {
+        errors_->report(MessageId::retrieval_failed, fill);
+        return;
+    }
+    const ErrorReporter table; // the standard messages, shown through the notice
+    notice(table.find(MessageId::retrieval_failed)->caption,
+           table.fill_text(MessageId::retrieval_failed, fill));
 }
 
 // `rows` begin with the target row; a short page is filled up with the rows before it.

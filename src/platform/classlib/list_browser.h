@@ -133,6 +133,10 @@ public:
 
     // Reads the page again around the current row (or the first page when empty).
     void reload();
+    // Shows the first failure of the reads made since the last call ("Record Retrieval
+    // Error" with the file's name and the driver's error); the list keeps the rows it could
+    // read. Each page shown calls it, and the companion after each event.
+    void report_read_error();
     // Reads the list again from a record's key position in the current order: that record
     // when it still passes the filter, else the next one.
     void reload_at(const void* record, std::int64_t position);

@@ -131,6 +131,22 @@ void ReportController::take_tick() {
 
 void ReportController::end_of_pass() {
     stop_pass();
+    if (const auto& e = process_->read_error()) {
+        // Nothing is printed or previewed from a pass that could not read its records.
+        ErrorFill fill = read_failure_fill(*e);
+        if (fill.file.empty()) {
+            fill.file = process_->file().name();
+        }
+        if (errors != nullptr) {
+            errors->report(MessageId::retrieval_failed, fill);
+        } else {
+            const ErrorReporter table;
+            ui::message(table.fill_text(MessageId::retrieval_failed, fill),
+                        table.find(MessageId::retrieval_failed)->caption, ui::Icon::exclamation);
+        }
+        close_with(responses::cancelled);
+        return;
+    }
     if (process_->records_delivered() == 0) {
         if (errors != nullptr) {
             errors->report(MessageId::no_records);

@@ -179,6 +179,24 @@ int View::compare_rows(const void* a, std::int64_t pa, const void* b, std::int64
     return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
+std::size_t View::scan_file(const db::ScanSpec& reading, const db::RecordVisitor& visit) {
+    const std::size_t visited = file_.scan(reading, visit);
+    note_failure();
+    return visited;
+}
+
+std::int64_t View::count_file(const db::ScanSpec& reading) {
+    const std::int64_t n = file_.count(reading);
+    note_failure();
+    return n;
+}
+
+void View::note_failure() {
+    const db::LastError& e = db::last_error();
+    if (e.code != db::ErrorCode::None && !read_error_)
+        read_error_ = e;
+}
+
 Row View::make_row(const void* record, std::int64_t position) const {
     Row row;
     const auto* bytes = static_cast<const unsigned char*>(record);
@@ -325,7 +343,7 @@ View::Plan View::make_plan() {
                 reading.order = ranges[i].first;
                 reading.low = s.low;
                 reading.high = s.high;
-                const std::int64_t c = file_.count(reading);
+                const std::int64_t c = count_file(reading);
                 if (c < 0 || count + c > sort_limit) {
                     count = sort_limit + 1;
                     break;
@@ -363,7 +381,7 @@ std::optional<db::Value> View::leading_value(int key, const std::optional<db::Va
             reading.low = std::move(bound);
     }
     std::optional<db::Value> found;
-    file_.scan(reading, [&](const void* record, std::int64_t) {
+    scan_file(reading, [&](const void* record, std::int64_t) {
         ++records_read_;
         found = file_.key_values(key, record).front();
         return false;
@@ -428,7 +446,7 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
                 reading.from =
                     db::Anchor{file_.key_values(plan.key, anchor->data()), anchor->position, false};
         }
-        file_.scan(reading, [&](const void* record, std::int64_t position) {
+        scan_file(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             if (!accepts(record) || !in_order_key(record))
                 return true;
@@ -534,7 +552,7 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         reading.order = plan.key;
         reading.low = segment.low;
         reading.high = segment.high;
-        file_.scan(reading, [&](const void* record, std::int64_t position) {
+        scan_file(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             ++range_size;
             if (accepts(record) && in_order_key(record))
@@ -629,7 +647,7 @@ std::optional<Row> View::reread(const Row& row) {
     reading.order = db::physical_order;
     reading.from = db::Anchor{{}, row.position, true};
     reading.limit = 1;
-    file_.scan(reading, [&](const void* record, std::int64_t position) {
+    scan_file(reading, [&](const void* record, std::int64_t position) {
         ++records_read_;
         if (position == row.position)
             found = make_row(record, position);

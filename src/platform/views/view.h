@@ -96,6 +96,12 @@ public:
     // Records read from the file since the view was made (filtered out ones included).
     std::uint64_t records_read() const { return records_read_; }
 
+    // A read that fails (a damaged file, a lock held past the lock recovery time) returns
+    // the rows read before the failure. The first failure since the last take is kept here,
+    // with the file's name and the driver's error, for the caller to report.
+    const std::optional<db::LastError>& read_error() const { return read_error_; }
+    std::optional<db::LastError> take_read_error() { return std::exchange(read_error_, {}); }
+
     // A range read through a key other than the order's is sorted in memory only up to
     // this many records (every page reads it again); a larger one is read in order instead.
     static constexpr std::int64_t sort_limit = 10000;
@@ -125,6 +131,10 @@ private:
     // The order key's values, then the further fields'.
     std::vector<db::Value> sort_key(const void* record) const;
     Row make_row(const void* record, std::int64_t position) const;
+    // Scans and counts through the file, keeping the first failure.
+    std::size_t scan_file(const db::ScanSpec& reading, const db::RecordVisitor& visit);
+    std::int64_t count_file(const db::ScanSpec& reading);
+    void note_failure();
 
     db::File& file_;
     Order order_;
@@ -136,6 +146,7 @@ private:
     std::string filter_text_;
     bool stopped_ = false;
     std::uint64_t records_read_ = 0;
+    std::optional<db::LastError> read_error_;
     // The ranges of other keys last counted for a sorted read, and the key chosen
     // (physical_order: none small enough).
     struct SortChoice {
