@@ -1,6 +1,8 @@
-// A damaged copy of the slots file (pages in its middle zeroed, as a failing disk leaves
-// them): the open-slot browse, the daily report and the key rebuild each tell the operator
-// that the file is damaged, instead of showing an empty list or "No Records".
+// A slots file that cannot be read. A damaged copy (pages in its middle zeroed, as a
+// failing disk leaves them): the open-slot browse, the daily report and the key rebuild
+// each tell the operator that the file is damaged, instead of showing an empty list or "No
+// Records". A file another station holds locked past the lock recovery time: the browse
+// says so, and keeps the rows it had.
 
 #include "booking/browsedates.h"
 #include "data/files.h"
@@ -17,11 +19,16 @@
 #include "shell/globals.h"
 #include "support/damage.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +54,7 @@ struct Case {
     friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
-class DamagedSlots : public ::testing::TestWithParam<Case> {
+class UnreadableSlots : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
@@ -62,7 +69,7 @@ protected:
                                },
                                &shell::AppErrors, &shell::AppSettings});
         fmt::set_fixed_clock(today, 3000001);
-        fill_and_damage();
+        fill();
     }
     void TearDown() override {
         while (driver.box())
@@ -82,9 +89,8 @@ protected:
         ::unsetenv("HALVORIN_OPERATORS_FILE_PASSWORD");
     }
 
-    // Two months of slots, every other one booked, written in one transaction; then pages
-    // in the middle of the file zeroed while nothing has it open.
-    static void fill_and_damage() {
+    // Two months of slots, every other one booked, written in one transaction.
+    static void fill() {
         db::File& file = data::dates_file();
         ASSERT_TRUE(file.create());
         ASSERT_TRUE(file.open());
@@ -110,7 +116,6 @@ protected:
             ASSERT_TRUE(tx.commit());
         }
         ASSERT_TRUE(file.close());
-        ASSERT_TRUE(halvorin::test::zero_middle_pages(file.path(), 8));
     }
 
     classlib_test::WorkFolder folder;
@@ -127,8 +132,12 @@ void tick_pass(ui::testing::Driver& driver) {
         driver.tick();
 }
 
+class DamagedSlots : public UnreadableSlots, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(DamagedSlots, TheOperatorIsToldTheFileIsDamaged) {
     const Case& c = GetParam();
+    // Pages in the middle zeroed while nothing has the file open.
+    ASSERT_TRUE(halvorin::test::zero_middle_pages(data::dates_file().path(), 8));
     driver.start(c.procedure, 50000);
     driver.run();
     if (!driver.box()) {
@@ -168,5 +177,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"key_rebuild", maintenance::builddate, "Processing Records",
                            [](ui::testing::Driver& driver) { tick_pass(driver); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKept) {
+    namespace bd = booking::browsedates_window;
+    driver.start(booking::Browsedates, 50000);
+    driver.run();
+    ASSERT_TRUE(driver.has_window(bd::title));
+    auto w = driver.window(bd::title);
+    const auto first_page = w.rows(bd::list);
+    ASSERT_FALSE(first_page.empty());
+    ASSERT_FALSE(driver.box());
+
+    // Another station holds the file locked, longer than this one waits.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        sqlite3* db = nullptr;
+        char c = 0;
+        if (sqlite3_open_v2(data::dates_file().path().c_str(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            ::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1)
+            std::_Exit(1);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        std::_Exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(data::dates_file().send("Recover=1"));
+
+    w.focus(bd::list);
+    w.key(ui::keys::page_down);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!driver.box() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver.run(); // the browse waits out the recovery time meanwhile
+    }
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Record Retrieval Error");
+    EXPECT_EQ(driver.box()->text,
+              "Error: (File Locked By Another Station) attempting to access a record from the "
+              "dates.tps file.  Returning to previous window.");
+    driver.answer(ui::buttons::ok);
+    EXPECT_TRUE(w.is_open());
+    EXPECT_FALSE(w.rows(bd::list).empty());
+}
 
 } // namespace
