@@ -207,15 +207,28 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_TRUE(data::dates_file().send("Recover=1"));
+    ASSERT_TRUE(data::dates_file().send("Recover=0")); // no waiting: the wait is not the point
+
+    const std::string locked_text =
+        "Error: (File Locked By Another Station) attempting to access a record from the "
+        "dates.tps file.  Returning to previous window.";
+    auto wait_for_box = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!driver.box() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            driver.run();
+        }
+    };
+    // Scheduling the highlighted slot: it cannot be read again, which is not "deleted".
+    w.press(bd::schedule_button);
+    wait_for_box();
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->text, locked_text);
+    driver.answer(ui::buttons::ok);
 
     w.focus(bd::list);
     w.key(ui::keys::page_down);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!driver.box() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        driver.run(); // the browse waits out the recovery time meanwhile
-    }
+    wait_for_box();
     EXPECT_EQ(::write(go[1], "g", 1), 1);
     int status = 0;
     ::waitpid(other, &status, 0);
@@ -225,9 +238,7 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
 
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->caption, "Record Retrieval Error");
-    EXPECT_EQ(driver.box()->text,
-              "Error: (File Locked By Another Station) attempting to access a record from the "
-              "dates.tps file.  Returning to previous window.");
+    EXPECT_EQ(driver.box()->text, locked_text);
     driver.answer(ui::buttons::ok);
     EXPECT_TRUE(w.is_open());
     EXPECT_FALSE(w.rows(bd::list).empty());

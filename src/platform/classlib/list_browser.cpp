@@ -229,6 +229,11 @@ void ListBrowser::moved() {
 }
 
 void ListBrowser::show(std::vector<views::Row> rows, int highlight) {
+    if (rows.empty() && !page_.empty() && view_.read_error()) {
+        // Nothing could be read: the rows shown stay, and the operator is told why.
+        report_read_error();
+        return;
+    }
     page_ = std::move(rows);
     highlight_ = page_.empty() ? -1 : std::clamp(highlight, 0, static_cast<int>(page_.size()) - 1);
     render();
