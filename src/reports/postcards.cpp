@@ -9,6 +9,7 @@
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/list_browser_companion.h"
 #include "platform/classlib/preview_window.h"
+#include "platform/format/utf8.h"
 #include "platform/classlib/report_controller.h"
 #include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
@@ -43,8 +44,9 @@ PostcardsObserver& document_observer() {
     return observer;
 }
 
-// Cut or blank-padded to `width`.
+// Cut (never inside a character) or blank-padded to `width` bytes.
 std::string fitted(std::string text, std::size_t width) {
+    text.resize(platform::format::utf8_fit(text, width));
     text.resize(width, ' ');
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -303,6 +304,9 @@ Level WindowController::run_events() {
 }
 
 Level WindowController::handle_event(const ui::Event& event) {
+    if (event.kind == ui::EventKind::accepted) {
+        told_refusals_.erase(event.control);
+    }
     Level l = dispatch_event(event);
     if (completion_requested_) {
         // The OK pass runs after the form's own handling of OK has returned.
@@ -368,6 +372,24 @@ Level WindowController::dispatch_event(const ui::Event& event) {
             return l;
         }
     }
+    return Level::benign;
+}
+
+Level WindowController::on_rejected(int control) {
+    if (!ui::is_pattern_picture(window_.picture(control))) {
+        return Level::benign;
+    }
+    const std::string why = window_.refusal(control);
+    if (why.empty()) {
+        return Level::benign;
+    }
+    const std::string typed = window_.text(control);
+    auto told = told_refusals_.find(control);
+    if (told == told_refusals_.end() || told->second != typed) {
+        told_refusals_[control] = typed;
+        ui::message(why, refused_entry_caption);
+    }
+    window_.select(control);
     return Level::benign;
 }
 

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QSpinBox>
+#include <QValidator>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 class QMenu;
+class QPlainTextEdit;
 
 namespace platform::ui::detail {
 
@@ -56,6 +58,21 @@ protected:
 private:
     std::vector<std::string> choices_;
 };
+
+// Keeps a one-line edit within `bytes` bytes of UTF-8, the width of the field it edits:
+// what is typed or pasted past that is left out (the characters just before the cursor,
+// which were put there last), and never part of a character.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(int bytes, QObject* parent);
+    State validate(QString& text, int& pos) const override;
+
+private:
+    int bytes_;
+};
+
+// The same limit on a multi-line text box.
+void limit_bytes(QPlainTextEdit* edit, int bytes);
 
 class PictureLabel : public QLabel {
 public:
