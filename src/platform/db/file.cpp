@@ -160,6 +160,21 @@ struct Cursor {
     bool loaded = false;
     std::string text;
     std::size_t offset = 0;
+    // the physical line of the record read last, and where the count of lines stands
+    std::int64_t line = 0;
+    std::size_t counted_to = 0;
+    std::int64_t lines_before = 0; // line ends before counted_to
+
+    std::int64_t line_at(std::size_t at) {
+        if (at < counted_to) {
+            counted_to = 0;
+            lines_before = 0;
+        }
+        lines_before += std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                                   text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        counted_to = at;
+        return lines_before + 1;
+    }
 };
 
 struct ThreadFile {
@@ -1365,7 +1380,18 @@ static Status step(File& f, File::Impl& d, bool backward) {
             return d.fail(ErrorCode::RecordNotAvailable);
         Slot& slot = d.slot();
         std::size_t start = c.offset;
-        c.offset = csv::decode(*d.layout, c.text, c.offset, slot.buffer.data());
+        std::vector<unsigned char> read(slot.buffer.size());
+        std::size_t unclosed = std::string_view::npos;
+        const std::size_t next = csv::decode(*d.layout, c.text, c.offset, read.data(), &unclosed);
+        if (unclosed != std::string_view::npos) {
+            // The rest of the text would be one field: the record is refused, not guessed.
+            c.line = c.line_at(unclosed);
+            return d.fail(ErrorCode::MalformedRecord, {},
+                          "quotation mark on line " + std::to_string(c.line) + " never closed");
+        }
+        c.offset = next;
+        c.line = c.line_at(start);
+        slot.buffer = std::move(read);
         slot.image = slot.buffer;
         slot.position = static_cast<std::int64_t>(start) + 1;
         return d.done();
@@ -1398,6 +1424,10 @@ static Status step(File& f, File::Impl& d, bool backward) {
 
 Status File::next() {
     return step(*this, *impl_, false);
+}
+
+std::int64_t File::line() {
+    return impl_->csv() ? impl_->cursor().line : 0;
 }
 Status File::previous() {
     return step(*this, *impl_, true);

@@ -179,6 +179,11 @@ public:
     Status previous();
     // True when next would find no record (also when the file is not open).
     bool eof();
+    // Comma-separated files: the physical line on which the record that next read last
+    // begins, every line end counted (also one inside quotation marks); after next refused
+    // a record with MalformedRecord (a quotation mark never closed), the line of that mark.
+    // 0 before the first read and for indexed files.
+    std::int64_t line();
 
     // --- direct reads --------------------------------------------------------------------
     // The first record (in record order) whose key components equal the buffer's.

@@ -648,11 +648,37 @@ Outcome<std::string> Picture::read_pattern(std::string_view typed) const {
     const int needed = positions - optional;
     auto count = [](int n) { return std::to_string(n) + (n == 1 ? " digit" : " digits"); };
     const std::string expected =
-        " Type " + (needed == positions ? count(positions)
-                    : needed == 0       ? "up to " + count(positions)
-                                  : std::to_string(needed) + " to " + count(positions)) +
+        " Type " +
+        (needed == positions ? count(positions)
+         : needed == 0       ? "up to " + count(positions)
+                             : std::to_string(needed) + " to " + count(positions)) +
         ", as " + form + ".";
     const std::string shown = quoted(trim(typed));
+
+    // Text in the pattern's own form, as the entry shows it, gives the digits of its places,
+    // also when the pattern prints digits of its own ("@P1-###-###-####P").
+    {
+        std::string_view t = typed;
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        std::string placed;
+        bool fits = t.size() <= pattern_.size();
+        for (std::size_t i = 0; fits && i < pattern_.size(); ++i) {
+            const char p = pattern_[i];
+            const char c = i < t.size() ? t[i] : ' ';
+            if (p == '#' || p == '<') {
+                if (is_digit(c))
+                    placed += c;
+                else
+                    fits = p == '<' && c == ' ' && placed.empty();
+            } else {
+                fits = c == p;
+            }
+        }
+        // Every place left blank is the form a zero shows in.
+        if (fits && static_cast<int>(placed.size()) >= needed)
+            return Outcome<std::string>::success(placed.empty() ? std::string("0") : placed);
+    }
 
     std::string digits;
     for (const char c : typed) {
@@ -750,9 +776,10 @@ Outcome<std::string> Picture::deformat_text(std::string_view typed) const {
         const Outcome<std::string> digits = read_pattern(typed);
         if (!digits)
             return Outcome<std::string>::failure(digits.error());
-        if (digits.value().empty())
-            return Outcome<std::string>::success(std::string());
-        return Outcome<std::string>::success(format_pattern_digits(digits.value()));
+        const std::string formatted =
+            digits.value().empty() ? std::string() : format_pattern_digits(digits.value());
+        // A zero in places that are all blank while leading stores as blank text.
+        return Outcome<std::string>::success(is_blank(formatted) ? std::string() : formatted);
     }
     case PictureKind::date:
     case PictureKind::time:

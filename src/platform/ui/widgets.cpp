@@ -179,23 +179,20 @@ int take_back(const QString& text, int end, int floor, int& excess) {
 
 } // namespace
 
-ByteLimit::ByteLimit(int bytes, QObject* parent)
-    : QValidator(parent)
-    , bytes_(bytes) {}
-
-QValidator::State ByteLimit::validate(QString& text, int& pos) const {
-    int excess = utf8_size(text) - bytes_;
+QString fit_bytes(const QString& text, int& cursor, int bytes) {
+    int excess = utf8_size(text) - bytes;
     if (excess <= 0) {
-        return Acceptable;
+        return text;
     }
-    const int from = take_back(text, pos, 0, excess);
-    text.remove(from, pos - from);
-    pos = from;
-    if (excess > 0) { // a text set as a whole: its end goes
-        const int end = take_back(text, static_cast<int>(text.size()), pos, excess);
-        text.truncate(end);
+    QString fitted = text;
+    cursor = std::clamp(cursor, 0, static_cast<int>(fitted.size()));
+    const int from = take_back(fitted, cursor, 0, excess);
+    fitted.remove(from, cursor - from);
+    cursor = from;
+    if (excess > 0) {
+        fitted.truncate(take_back(fitted, static_cast<int>(fitted.size()), cursor, excess));
     }
-    return Acceptable;
+    return fitted;
 }
 
 void limit_bytes(QPlainTextEdit* edit, int bytes) {

@@ -113,8 +113,9 @@ std::string ltrim(std::string s) {
 // An edit whose text goes into its field as typed (a text picture, or none) takes no more
 // than the field holds; other pictures turn what is typed into what is stored.
 bool edits_stored_text(const ControlDesc& desc) {
-    const bool text_picture = desc.picture.empty() || (desc.picture.size() > 1 &&
-                                                       (desc.picture[1] == 's' || desc.picture[1] == 'S'));
+    const bool text_picture =
+        desc.picture.empty() ||
+        (desc.picture.size() > 1 && (desc.picture[1] == 's' || desc.picture[1] == 'S'));
     return text_picture && desc.use && desc.use.capacity() > 0;
 }
 
@@ -655,9 +656,7 @@ struct Builder {
             if (k == 's' && width > 0) {
                 le->setMaxLength(width);
             }
-            if (edits_stored_text(desc)) {
-                le->setValidator(new ByteLimit(static_cast<int>(desc.use.capacity()), le));
-            }
+            const int bytes = edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
             le->setReadOnly(desc.read_only);
             le->setAlignment(to_qt(numeric_picture(desc.picture) && desc.align == Align::left
                                        ? Align::right
@@ -667,7 +666,7 @@ struct Builder {
                 le->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
             }
             le->setProperty("hv_overwrite", desc.overwrite);
-            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc](const QString& t) {
+            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc, bytes](const QString& t) {
                 QString n = t;
                 if (desc.upper) {
                     n = n.toUpper();
@@ -675,8 +674,11 @@ struct Builder {
                 if (desc.capitalise) {
                     n = capitalise_words(n);
                 }
+                int pos = le->cursorPosition();
+                if (bytes > 0) {
+                    n = fit_bytes(n, pos, bytes);
+                }
                 if (n != t) {
-                    int pos = le->cursorPosition();
                     le->setText(n);
                     le->setCursorPosition(pos);
                     le->setModified(true);
@@ -869,9 +871,8 @@ struct Builder {
                     combo->lineEdit()->setMaxLength(width);
                 }
                 QLineEdit* le = combo->lineEdit();
-                if (edits_stored_text(desc)) {
-                    le->setValidator(new ByteLimit(static_cast<int>(desc.use.capacity()), le));
-                }
+                const int bytes =
+                    edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
                 QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
                     if (wp->updating || !le->isModified()) {
                         return;
@@ -879,15 +880,21 @@ struct Builder {
                     le->setModified(false);
                     wp->post(Event{EventKind::accepted, id}, true);
                 });
-                if (desc.upper) {
-                    QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& t) {
-                        if (t != t.toUpper()) {
-                            int pos = le->cursorPosition();
-                            le->setText(t.toUpper());
-                            le->setCursorPosition(pos);
-                            le->setModified(true);
-                        }
-                    });
+                if (desc.upper || bytes > 0) {
+                    const bool upper = desc.upper;
+                    QObject::connect(le, &QLineEdit::textEdited, le,
+                                     [le, upper, bytes](const QString& t) {
+                                         QString n = upper ? t.toUpper() : t;
+                                         int pos = le->cursorPosition();
+                                         if (bytes > 0) {
+                                             n = fit_bytes(n, pos, bytes);
+                                         }
+                                         if (n != t) {
+                                             le->setText(n);
+                                             le->setCursorPosition(pos);
+                                             le->setModified(true);
+                                         }
+                                     });
                 }
             }
             QObject::connect(combo, &QComboBox::activated, combo, [wp, id, combo](int row) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QSpinBox>
-#include <QValidator>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -59,19 +58,12 @@ private:
     std::vector<std::string> choices_;
 };
 
-// Keeps a one-line edit within `bytes` bytes of UTF-8, the width of the field it edits:
-// what is typed or pasted past that is left out (the characters just before the cursor,
-// which were put there last), and never part of a character.
-class ByteLimit : public QValidator {
-public:
-    ByteLimit(int bytes, QObject* parent);
-    State validate(QString& text, int& pos) const override;
+// An edit's text kept within `bytes` bytes of UTF-8, the width of the field it edits: what
+// was typed or pasted past that is taken back (the characters just before `cursor`, which
+// were put there last, then the end), whole characters only. Moves `cursor` with the text.
+QString fit_bytes(const QString& text, int& cursor, int bytes);
 
-private:
-    int bytes_;
-};
-
-// The same limit on a multi-line text box.
+// The same limit on a multi-line text box, applied as it is edited.
 void limit_bytes(QPlainTextEdit* edit, int bytes);
 
 class PictureLabel : public QLabel {

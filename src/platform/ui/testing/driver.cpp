@@ -32,6 +32,23 @@ using detail::WindowImpl;
 
 namespace {
 
+// Types `text` key by key. A character that is not ASCII comes as the text of its key
+// event, as a keyboard layout sends it.
+void type_keys(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+            continue;
+        }
+        QString character(c);
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            character += text.at(++i);
+        }
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+}
+
 WindowImpl& window_or_throw(WindowHandle h) {
     WindowImpl* w = detail::find_window(h);
     if (w == nullptr || w->closed) {
@@ -511,7 +528,7 @@ void WindowProbe::type(int control, std::string_view text) {
     if (auto* le = qobject_cast<QLineEdit*>(e)) {
         le->selectAll();
         QTest::keyClick(le, Qt::Key_Delete);
-        QTest::keyClicks(le, t);
+        type_keys(le, t);
         // Leaving the control, as a Tab or a click elsewhere does.
         emit le->editingFinished();
     } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
@@ -522,7 +539,7 @@ void WindowProbe::type(int control, std::string_view text) {
         QApplication::sendEvent(te, &out);
     } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
         sp->selectAll();
-        QTest::keyClicks(sp, t);
+        type_keys(sp, t);
         sp->interpretText();
     } else {
         throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
@@ -543,7 +560,7 @@ void WindowProbe::type_enter(int control, std::string_view text) {
     driver_->run();
     le->selectAll();
     QTest::keyClick(le, Qt::Key_Delete);
-    QTest::keyClicks(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    type_keys(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     QTest::keyClick(le, Qt::Key_Return);
     driver_->run();
 }
