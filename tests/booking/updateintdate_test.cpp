@@ -458,7 +458,9 @@ TEST_F(Booking, EntriesAndTheMemoTakeNoMoreThanTheirFieldsHold) {
          [](const Dates& s) { return str(s.acctnum); }},
         {"memo", bf::memo_box, euros, euros.substr(0, 255),
          [](const Dates& s) { return str(s.memo); }},
-        {"title", bf::title_entry, "Directrice générale adjointe", "Directrice général",
+        // Keys past the end are refused one by one: the "€" needs three bytes where two are
+        // left, the "s" after it fits.
+        {"title, key by key", bf::title_entry, "Chef de réception€s", "Chef de réceptions",
          [](const Dates& s) { return str(s.title); }},
     };
     Call call;

@@ -329,6 +329,14 @@ TEST_F(Maintenance, EntriesAndTextBoxesTakeNoMoreThanTheirFieldsHold) {
              return last_person(
                  [](const data::People& p) { return std::string(data::clipped(p.firstname)); });
          }},
+        // Keys past the end are refused one by one: the "€" needs three bytes where two are
+        // left, the "s" after it fits.
+        {"person's title, key by key", UpdatePeople, insert_title, 0, pf::title_entry,
+         pf::ok_button, "Chef de réception€s", "Chef de réceptions",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.title)); });
+         }},
         {"person's company", UpdatePeople, insert_title, 0, pf::companyname_entry, pf::ok_button,
          "Société Générale d’Équipements Médicaux", "Société Générale d’Équipemen",
          [&] {

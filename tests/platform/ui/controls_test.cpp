@@ -545,8 +545,9 @@ TEST(FieldLimits, EditsTakeNoMoreBytesThanTheirFieldHolds) {
         std::string kept; // shown and stored
     };
     const Case cases[] = {
-        // A picture wider than its field: the field's 20 bytes count; "é" would need two.
-        {"entry", 1, name, sizeof name, "Zoë Ångström-Liné€", "Zoë Ångström-Lin"},
+        // A picture wider than its field: the field's 20 bytes count. Keys past them are
+        // refused one by one: "é" and "€" need more than the one byte left, "a" fits.
+        {"entry", 1, name, sizeof name, "Zoë Ångström-Liné€a", "Zoë Ångström-Lina"},
         {"entry typed in capitals", 2, capitals, sizeof capitals, "ölçü", "ÖLÇ"},
         // A picture narrower than its field: its five characters count.
         {"entry, five characters", 3, code, sizeof code, "ééééééé", "ééééé"},
