@@ -27,6 +27,7 @@ using namespace import_window;
 ui::WindowDesc import_window_description(char (&status)[25]) {
     ui::WindowDesc d;
     d.title = std::string(import_window_title);
+    d.help_topic = std::string(import_help_topic);
     d.kind = ui::WindowKind::child;
     d.at = {0, 0, 235, 140};
     d.font = ui::font("MS Sans Serif", 8);

@@ -28,6 +28,7 @@ inline constexpr int cancel_button = 13;
 } // namespace import_window
 
 inline constexpr std::string_view import_window_title = "Import ASCII People Data File";
+inline constexpr std::string_view import_help_topic = "preimportpeople";
 inline constexpr std::string_view import_status_text = "Importing. Please wait...";
 inline constexpr std::string_view import_error_caption = "Import Error";
 

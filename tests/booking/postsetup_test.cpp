@@ -117,7 +117,7 @@ protected:
             if (e->kind == ui::EventKind::accepted && e->control == post_button) {
                 shell::assign(shell::PostingNotice, "Please Wait...");
                 w.draw_text(113, 180, "Please Wait...");
-                results.push_back(booking::postsetup(w));
+                results.push_back(booking::postsetup(w, position == 0 && !added));
                 added = added || results.back().setup_added;
             }
             if (e->kind == ui::EventKind::accepted && e->control == save_button) {

@@ -303,7 +303,15 @@ TEST_F(PeopleImport, AMissingFileIsCreatedAndImportsNothing) {
 TEST_F(PeopleImport, CancelImportsNothing) {
     write_file("People.CSV", "2,,,,,New,,Person\r\n");
     add_people({named("1", "Old", "Person")});
-    open_window().press(cancel_button);
+    auto w = open_window();
+    write_file("halvorin.hlp", "<html><body><a name=\"Contents\"></a><h1>Contents</h1>"
+                               "<a name=\"preimportpeople\"></a><h2>Importing</h2></body></html>");
+    ui::set_help_file((folder.path() / "halvorin.hlp").string());
+    w.press(help_button);
+    EXPECT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_topic(), reports::import_help_topic) << "its own topic, not the contents";
+    ui::set_help_file("halvorin.hlp");
+    w.press(cancel_button);
     EXPECT_FALSE(driver.has_window(reports::import_window_title));
     EXPECT_EQ(people(), std::vector<Person>{named("1", "Old", "Person")});
 }

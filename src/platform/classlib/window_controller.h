@@ -197,6 +197,13 @@ public:
     Level complete_from_toolbar(int button);
     // Runs the OK pass now (accept every bound control in field order), then completes.
     Level complete();
+    // A change writes over the record the form read when its request was prepared, wherever
+    // the primary buffer's position has gone since; an insert always adds. This points the
+    // buffer at that record, for a write made on the form's behalf (the setup's posting).
+    void aim_at_shown_record();
+    // The primary buffer was just stored for this form (a posting saved the setup): the
+    // request completes from now on as a change of exactly that stored record.
+    void take_stored_record();
 
 private:
     Level handle_event(const ui::Event& event);
@@ -212,7 +219,7 @@ private:
     struct SavedBuffer {
         db::File* file = nullptr;
         std::vector<char> bytes;
-        std::int64_t position = 0;
+        db::RecordIdentity identity;
         bool saved = false;
     };
 
@@ -239,6 +246,8 @@ private:
     std::vector<WindowCompanion*> companions_;
     std::map<int, std::function<void()>> forms_;
     std::vector<char> copy_;
+    db::RecordIdentity shown_;
+    db::RecordHold hold_;
     const ui::ToolbarDesc* frame_toolbar_ = nullptr;
 };
 

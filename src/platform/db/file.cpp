@@ -27,6 +27,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::db {
 
@@ -178,8 +179,10 @@ struct Cursor {
 };
 
 struct ThreadFile {
-    Slot slot;
+    Slot slot; // for a shared buffer: this thread's record while it holds one and waits
     Cursor cursor;
+    int holds = 0;
+    std::unique_ptr<runtime::SwitchHook> hold_hook;
 };
 
 // A thread's part of every file; when the thread ends, its opens end with it.
@@ -686,6 +689,63 @@ void File::load(const void* rec, std::int64_t pos) {
     std::memcpy(s.buffer.data(), rec, s.buffer.size());
     s.image = s.buffer;
     s.position = pos;
+}
+
+RecordIdentity File::identity() {
+    const Slot& s = impl_->slot();
+    return RecordIdentity{s.position, s.image};
+}
+
+void File::set_identity(const RecordIdentity& id) {
+    Slot& s = impl_->slot();
+    s.position = id.position;
+    if (id.image.size() == s.buffer.size())
+        s.image = id.image;
+    else
+        layout().clear(s.image.data()); // nothing stored: no copy to compare with
+}
+
+RecordHold File::hold_record() {
+    Impl& d = *impl_;
+    if (!d.def.shared_buffer)
+        return RecordHold{};
+    Slot& shared = d.slot();
+    ThreadFile& mine = d.thread_file();
+    if (mine.holds++ == 0) {
+        mine.hold_hook = std::make_unique<runtime::SwitchHook>(
+            [&shared, &mine] { mine.slot = shared; },
+            [&shared, &mine] {
+                // Into the buffer's own storage: controls are bound to its address.
+                std::copy(mine.slot.buffer.begin(), mine.slot.buffer.end(), shared.buffer.begin());
+                shared.image = mine.slot.image;
+                shared.position = mine.slot.position;
+            });
+    }
+    return RecordHold{impl_.get()};
+}
+
+RecordHold::RecordHold(RecordHold&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+RecordHold& RecordHold::operator=(RecordHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+}
+
+RecordHold::~RecordHold() {
+    release();
+}
+
+void RecordHold::release() {
+    if (file_ == nullptr)
+        return;
+    ThreadFile& mine = file_->thread_file();
+    if (--mine.holds == 0)
+        mine.hold_hook.reset();
+    file_ = nullptr;
 }
 
 std::vector<Value> File::key_values(int key, const void* rec) const {

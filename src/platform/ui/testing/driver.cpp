@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -232,6 +233,47 @@ bool Driver::help_showing() const {
 }
 std::string Driver::help_topic() const {
     return detail::help_topic_shown();
+}
+
+namespace {
+QListWidget* help_contents_list() {
+    QWidget* help = detail::help_widget();
+    if (help == nullptr) {
+        throw std::runtime_error("the help window is not showing");
+    }
+    auto* list = help->findChild<QListWidget*>(QStringLiteral("help-contents"));
+    if (list == nullptr) {
+        throw std::runtime_error("the help window has no contents list");
+    }
+    return list;
+}
+} // namespace
+
+std::vector<std::string> Driver::help_contents() const {
+    std::vector<std::string> out;
+    QListWidget* list = help_contents_list();
+    for (int i = 0; i < list->count(); ++i) {
+        out.push_back(list->item(i)->text().toStdString());
+    }
+    return out;
+}
+
+void Driver::help_choose(std::string_view entry) {
+    QListWidget* list = help_contents_list();
+    const auto found = list->findItems(
+        QString::fromUtf8(entry.data(), static_cast<int>(entry.size())), Qt::MatchExactly);
+    if (found.isEmpty()) {
+        throw std::runtime_error("the help contents list no entry \"" + std::string(entry) + "\"");
+    }
+    list->scrollToItem(found.front());
+    const QRect place = list->visualItemRect(found.front());
+    if (!list->isVisible() || place.isEmpty() ||
+        !list->viewport()->rect().contains(place.center())) {
+        throw std::runtime_error("the help contents entry \"" + std::string(entry) +
+                                 "\" cannot be clicked");
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    run();
 }
 
 std::string Driver::screenshot(std::string_view name) const {
