@@ -135,8 +135,9 @@ TEST(DbCsv, TellsWhereAQuotationMarkIsNeverClosedAndOnWhichLine) {
         std::size_t unclosed = 0;
         csv::decode(rec_layout(), c.text, c.offset, &r, &unclosed);
         EXPECT_EQ(unclosed, c.unclosed);
-        if (c.unclosed != none)
+        if (c.unclosed != none) {
             EXPECT_EQ(csv::line_at(c.text, unclosed), c.line);
+        }
     }
 }
 

@@ -329,8 +329,9 @@ TEST_F(Deformat, PatternPicturesRefuseWhatTheyCannotHoldAndSayWhatTheyTake) {
             EXPECT_EQ(text.value(), c.stored);
             EXPECT_TRUE(number.ok());
             // What is stored reads back as itself.
-            if (*c.stored != '\0')
+            if (*c.stored != '\0') {
                 EXPECT_EQ(p.deformat_text(c.stored).value(), c.stored);
+            }
         }
     }
 }
