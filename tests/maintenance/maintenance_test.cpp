@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -241,31 +242,77 @@ TEST_F(Maintenance, TheChangeTitleShowsTheStoredLastNameWithAllItsBlanks) {
     EXPECT_FALSE(driver.has_window(title));
 }
 
-TEST_F(Maintenance, OkKeepsABlankSalutationAndSexUnlessTheOperatorTurnsTheSpin) {
+TEST_F(Maintenance, SpinsShowABlankOrUnlistedFieldAsItIsAndKeepItUntilTheOperatorTurnsThem) {
     using namespace maintenance::people_form;
     add_person("17", "Ann", "Smith");
-    auto read = [] {
-        data::PeopleRelations->open();
-        data::assign(data::people_record().idnumber, "17");
-        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
-    };
+    add_person("18", "Bea", "Jones");
+    {
+        // A salutation from before the choices were what they are now.
+        ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+        data::assign(data::people_record().idnumber, "18");
+        ASSERT_EQ(data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY), Level::benign);
+        data::assign(data::people_record().salutation, "Prof");
+        data::assign(data::people_record().sex, "F");
+        ASSERT_EQ(data::PeopleAccess->put(), Level::benign);
+        data::PeopleRelations->close();
+    }
     auto salutation_and_sex = [this] {
         return stored<data::People>(data::PeopleAccess, [](const data::People& p) {
-            return std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
+            return std::string(data::clipped(p.idnumber)) + ":" +
+                   std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
         });
     };
-    const std::string title = "Record Will Be Changed  (Smith" + std::string(20, ' ') + ")";
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    auto f = driver.window(title);
-    f.type(firstname_entry, "Anne");
-    f.press(ok_button);
-    EXPECT_FALSE(driver.has_window(title));
-    EXPECT_EQ(salutation_and_sex(), Names{"     | "});
-
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    driver.window(title).type(salutation_spin, "Dr.");
-    driver.window(title).press(ok_button);
-    EXPECT_EQ(salutation_and_sex(), Names{"Dr.  | "});
+    struct Case {
+        const char* id;
+        const char* last;
+        const char* salutation_shown;
+        const char* sex_shown;
+        std::function<void(ui::testing::WindowProbe&)> act;
+        const char* salutation_shown_after;
+        const char* sex_shown_after;
+        std::string stored_after;
+    };
+    const std::vector<Case> cases = {
+        {"17", "Smith", "", "", [](auto& f) { f.type(firstname_entry, "Anne"); }, "", "",
+         "17:     | "},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(firstname_entry, "Beatrix"); }, "Prof",
+         "F", "18:Prof |F"},
+        // Turning a blank spin either way starts at its first choice.
+        {"17", "Smith", "", "",
+         [](auto& f) {
+             f.focus(sex_spin);
+             f.key(ui::keys::down);
+             f.focus(salutation_spin);
+             f.key(ui::keys::up);
+             f.key(ui::keys::up);
+         },
+         "Mrs.", "M", "17:Mrs. |M"},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(salutation_spin, "Dr."); }, "Dr.", "F",
+         "18:Dr.  |F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.salutation_shown_after);
+        const std::string id = c.id;
+        start_form(maintenance::UpdatePeople, cl::requests::change, [id] {
+            data::PeopleRelations->open();
+            data::assign(data::people_record().idnumber, id);
+            data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+        });
+        const std::string title = "Record Will Be Changed  (" + std::string(c.last) +
+                                  std::string(25 - std::strlen(c.last), ' ') + ")";
+        ASSERT_TRUE(driver.has_window(title));
+        auto f = driver.window(title);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown);
+        c.act(f);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown_after);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown_after);
+        f.press(ok_button);
+        EXPECT_FALSE(driver.has_window(title));
+        Names all = salutation_and_sex();
+        EXPECT_NE(std::find(all.begin(), all.end(), c.stored_after), all.end())
+            << ::testing::PrintToString(all);
+    }
 }
 
 // --- the add hand-over from a calling form's combo ----------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/ui/detail/window_impl.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -112,18 +113,72 @@ void Overlay::paintEvent(QPaintEvent*) {
 ChoiceSpin::ChoiceSpin(std::vector<std::string> choices, QWidget* parent)
     : QSpinBox(parent)
     , choices_(std::move(choices)) {
-    setRange(0, std::max(0, static_cast<int>(choices_.size()) - 1));
+    setRange(-1, std::max(0, static_cast<int>(choices_.size()) - 1));
     setWrapping(false);
+    setValue(-1);
+}
+
+void ChoiceSpin::show_text(const std::string& text) {
+    int index = -1;
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        if (choices_[i] == text) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    other_ = index < 0 ? QString::fromStdString(text) : QString();
+    setValue(index);
+    // An unchanged value leaves the old text standing.
+    lineEdit()->setText(textFromValue(value()));
+}
+
+std::string ChoiceSpin::held() const {
+    int n = value();
+    if (n >= 0 && n < static_cast<int>(choices_.size())) {
+        return choices_[static_cast<std::size_t>(n)];
+    }
+    return other_.toStdString();
+}
+
+void ChoiceSpin::stepBy(int steps) {
+    // From a text that is no choice, either way leads to the first choice.
+    if (value() < 0) {
+        setValue(0);
+        return;
+    }
+    setValue(std::max(0, value() + steps));
+}
+
+QAbstractSpinBox::StepEnabled ChoiceSpin::stepEnabled() const {
+    if (choices_.empty()) {
+        return StepNone;
+    }
+    if (value() < 0) {
+        return StepUpEnabled | StepDownEnabled;
+    }
+    StepEnabled e = StepNone;
+    if (value() > 0) {
+        e |= StepDownEnabled;
+    }
+    if (value() < maximum()) {
+        e |= StepUpEnabled;
+    }
+    return e;
 }
 
 QString ChoiceSpin::textFromValue(int value) const {
     if (value >= 0 && value < static_cast<int>(choices_.size())) {
         return QString::fromStdString(choices_[value]);
     }
-    return {};
+    return other_;
 }
 
 int ChoiceSpin::valueFromText(const QString& text) const {
+    if (text.trimmed().isEmpty()) {
+        // Clearing the box blanks the field.
+        other_.clear();
+        return -1;
+    }
     for (std::size_t i = 0; i < choices_.size(); ++i) {
         if (QString::fromStdString(choices_[i]).compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
             return static_cast<int>(i);
@@ -133,6 +188,12 @@ int ChoiceSpin::valueFromText(const QString& text) const {
 }
 
 QValidator::State ChoiceSpin::validate(QString& text, int&) const {
+    if (text.trimmed().isEmpty()) {
+        return QValidator::Acceptable;
+    }
+    if (value() < 0 && text == other_) {
+        return QValidator::Acceptable;
+    }
     for (const auto& c : choices_) {
         QString choice = QString::fromStdString(c);
         if (choice.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {

@@ -439,12 +439,7 @@ void WindowImpl::push(ControlImpl& c) {
     case ControlKind::spin: {
         auto* sp = static_cast<QSpinBox*>(c.widget.data());
         if (!c.desc.choices.empty()) {
-            std::string s = rtrim(value_text(v));
-            for (std::size_t i = 0; i < c.desc.choices.size(); ++i) {
-                if (rtrim(c.desc.choices[i]) == s) {
-                    sp->setValue(static_cast<int>(i));
-                }
-            }
+            static_cast<ChoiceSpin*>(sp)->show_text(rtrim(value_text(v)));
         } else {
             sp->setValue(static_cast<int>(std::lround(value_number(v))));
         }
@@ -531,11 +526,11 @@ bool WindowImpl::pull(ControlImpl& c) {
         }
         return true;
     case ControlKind::spin: {
-        int n = static_cast<QSpinBox*>(c.widget.data())->value();
         if (!c.desc.choices.empty()) {
-            c.desc.use.set(Value(c.desc.choices.at(static_cast<std::size_t>(n))));
+            c.desc.use.set(Value(static_cast<ChoiceSpin*>(c.widget.data())->held()));
         } else {
-            c.desc.use.set(Value(static_cast<double>(n)));
+            c.desc.use.set(
+                Value(static_cast<double>(static_cast<QSpinBox*>(c.widget.data())->value())));
         }
         return true;
     }

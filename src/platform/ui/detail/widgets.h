@@ -44,17 +44,27 @@ private:
     WindowImpl* window_;
 };
 
+// Steps through its choices. Its value is the choice's index, or -1 while it shows a text
+// that is none of them (a blank field, or a value stored before): that text stays as it is
+// until the operator turns the spin.
 class ChoiceSpin : public QSpinBox {
 public:
     ChoiceSpin(std::vector<std::string> choices, QWidget* parent);
+    // Shows `text` when it is one of the choices, else as it is (value -1).
+    void show_text(const std::string& text);
+    // What the spin holds: its choice, or the text it was given.
+    std::string held() const;
+    void stepBy(int steps) override;
 
 protected:
     QString textFromValue(int value) const override;
     int valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& pos) const override;
+    StepEnabled stepEnabled() const override;
 
 private:
     std::vector<std::string> choices_;
+    mutable QString other_;
 };
 
 class PictureLabel : public QLabel {
