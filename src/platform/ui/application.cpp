@@ -307,6 +307,9 @@ private:
 
     void moved(QObject* receiver) {
         WindowImpl* w = top_of(receiver);
+        if (w != nullptr) {
+            w->note_normal_place();
+        }
         if (w == nullptr || !w->announced) {
             return;
         }
@@ -318,6 +321,9 @@ private:
 
     void resized(QObject* receiver) {
         // The client area's size is what resizers follow; one event for a run of them.
+        if (WindowImpl* t = top_of(receiver)) {
+            t->note_normal_place();
+        }
         auto* surface = dynamic_cast<Surface*>(receiver);
         if (surface == nullptr) {
             return;
@@ -326,6 +332,7 @@ private:
         if (w == nullptr || !w->announced || w->closed || w->surface != surface) {
             return;
         }
+        w->note_normal_place();
         if (surface->size() == w->reported_size) {
             return;
         }

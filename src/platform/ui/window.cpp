@@ -266,6 +266,60 @@ int WindowImpl::default_button() const {
     return 0;
 }
 
+int arranging = 0;
+
+void WindowImpl::note_normal_place() {
+    // A place given while maximized stands until the window is restored to it.
+    if (!top || normal_pending ||
+        (top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        return;
+    }
+    normal_place = top->geometry();
+    normal_client = surface ? surface->size() : top->size();
+}
+
+namespace {
+
+// `r` moved into `area` as far as it fits, its top left corner first.
+QRect pulled_into(QRect r, const QRect& area) {
+    int x = r.width() <= area.width() ? std::clamp(r.x(), area.left(), area.right() - r.width() + 1)
+                                      : area.left();
+    int y = r.height() <= area.height()
+                ? std::clamp(r.y(), area.top(), area.bottom() - r.height() + 1)
+                : area.top();
+    r.moveTo(x, y);
+    return r;
+}
+
+QMargins decoration(const QWidget* w) {
+    if (w == nullptr) {
+        return {};
+    }
+    QRect f = w->frameGeometry();
+    QRect g = w->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+} // namespace
+
+QRect on_screen(QRect place, const QWidget* window) {
+    QScreen* screen = QGuiApplication::screenAt(place.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return place;
+    }
+    // A window just shown does not know its decoration yet; the frame's is the same kind.
+    QMargins m = decoration(window);
+    if (m.isNull()) {
+        if (WindowImpl* f = frame_window(); f && f->main) {
+            m = decoration(f->main);
+        }
+    }
+    return pulled_into(place, screen->availableGeometry().marginsRemoved(m));
+}
+
 void WindowImpl::tick() {
     post(Event{EventKind::timer});
 }
@@ -1262,6 +1316,20 @@ Window::Window(const WindowDesc& description)
             sub->setProperty("hv_window", QVariant::fromValue<qulonglong>(w.handle));
             w.sub = sub;
             w.top = sub;
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                             [&w](Qt::WindowStates old, Qt::WindowStates now) {
+                                 if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized) &&
+                                     detail::arranging == 0) {
+                                     w.joined_maximized = false; // maximized for itself
+                                 }
+                                 if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                                     if (w.normal_pending) {
+                                         w.normal_pending = false;
+                                         w.sub->setGeometry(w.normal_place);
+                                     }
+                                     w.note_normal_place();
+                                 }
+                             });
         } else {
             container->setParent(
                 frame ? frame->main.data() : nullptr,
@@ -1393,29 +1461,43 @@ void Window::open() {
     w.opened = true;
     display();
     if (w.desc.kind == WindowKind::frame) {
+        // Placed by us, the frame knows where it is before a window manager tells it, and
+        // the windows it starts with can be placed over it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(0, 0), w.main->size());
+            r.moveCenter(screen->availableGeometry().center());
+            w.main->move(detail::on_screen(r, w.main).topLeft());
+        }
         w.main->show();
     } else if (w.sub) {
         w.sub->adjustSize();
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             w.sub->move(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y));
         }
+        w.note_normal_place();
+        // Opened while another child is maximized, it is maximized too; that is the frame's
+        // mode, not its own.
+        ++detail::arranging;
         w.sub->show();
         if (WindowImpl* f = detail::frame_window()) {
             f->mdi->setActiveSubWindow(w.sub);
         }
+        --detail::arranging;
+        w.joined_maximized = w.sub->isMaximized();
     } else {
         // adjustSize() caps a window at 2/3 of the screen; the designed size holds.
         w.top->resize(w.top->sizeHint());
+        QRect place(w.top->geometry().topLeft(), w.top->size());
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             QWidget* p = w.top->parentWidget();
             QPoint origin = p ? p->geometry().topLeft() : QPoint(0, 0);
-            w.top->move(origin +
-                        QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
+            place.moveTopLeft(
+                origin + QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
         } else if (QWidget* p = w.top->parentWidget()) {
-            QRect pr = p->geometry();
-            QSize s = w.top->sizeHint().expandedTo(w.top->size());
-            w.top->move(pr.center() - QPoint(s.width() / 2, s.height() / 2));
+            place.setSize(w.top->sizeHint().expandedTo(w.top->size()));
+            place.moveCenter(p->geometry().center());
         }
+        w.top->setGeometry(detail::on_screen(place, w.top));
         w.top->show();
         detail::raise_window(w.top);
         w.top->activateWindow();
@@ -1480,6 +1562,39 @@ void Window::close() {
         w.timer->stop();
     }
     w.closing = true;
+    bool unblocked = false;
+    if (was_open && w.sub && w.sub->isVisible() && w.sub->isMaximized()) {
+        // The frame stays in its maximized mode: the window that comes next, the one this
+        // one held back first, takes it over while this one still shows maximized.
+        for (WindowImpl* other : detail::windows_of(w.owner)) {
+            if (other->handle < w.handle) {
+                other->set_blocked(false);
+            }
+        }
+        unblocked = true;
+        QMdiSubWindow* next = nullptr;
+        for (WindowImpl* other : detail::windows_of(w.owner)) {
+            if (other != &w && other->sub && other->sub->isVisible()) {
+                next = other->sub;
+            }
+        }
+        WindowImpl* f = detail::frame_window();
+        if (next == nullptr && f && f->mdi) {
+            for (QMdiSubWindow* s : f->mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+                if (s != w.sub && s->isVisible() && s->isEnabled()) {
+                    next = s;
+                }
+            }
+        }
+        ++detail::arranging;
+        if (next && f && f->mdi) {
+            f->mdi->setActiveSubWindow(next);
+        }
+        if (w.sub->isMaximized()) {
+            w.sub->showNormal(); // its buttons leave the frame's menu bar
+        }
+        --detail::arranging;
+    }
     if (w.top) {
         w.top->hide();
         if (w.sub) {
@@ -1489,7 +1604,7 @@ void Window::close() {
         }
         delete w.top.data();
     }
-    if (was_open) {
+    if (was_open && !unblocked) {
         for (WindowImpl* other : detail::windows_of(w.owner)) {
             if (other->handle < w.handle) { // the ones this window's opening disabled
                 other->set_blocked(false);
@@ -2218,12 +2333,9 @@ Rect Window::geometry() const {
     if (!w.top) {
         return r;
     }
-    QPoint pos = w.top->pos();
-    if (!w.sub) {
-        if (QWidget* p = w.top->parentWidget()) {
-            pos -= p->geometry().topLeft();
-        }
-    }
+    // A child's place in the frame; a window of its own's client area on the screen, which
+    // does not depend on its decoration or on where the frame happens to be.
+    QPoint pos = w.sub ? w.top->pos() : w.top->geometry().topLeft();
     r.x = pixels_to_units_x(pos.x());
     r.y = pixels_to_units_y(pos.y());
     QSize client = w.surface ? w.surface->size() : (w.mdi ? w.mdi->size() : w.top->size());
@@ -2232,22 +2344,52 @@ Rect Window::geometry() const {
     return r;
 }
 
+Rect Window::normal_geometry() const {
+    const WindowImpl& w = *impl_;
+    if (!w.top || !(w.top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ||
+        w.normal_place.isNull()) {
+        return geometry();
+    }
+    return {pixels_to_units_x(w.normal_place.x()), pixels_to_units_y(w.normal_place.y()),
+            pixels_to_units_x(w.normal_client.width()),
+            pixels_to_units_y(w.normal_client.height())};
+}
+
+bool Window::keeps_maximized() const {
+    return maximized() && !impl_->joined_maximized;
+}
+
 void Window::set_geometry(const Rect& at) {
     WindowImpl& w = *impl_;
     if (!w.top) {
         return;
     }
     QPoint pos(units_to_pixels_x(at.x), units_to_pixels_y(at.y));
-    if (!w.sub) {
-        if (QWidget* p = w.top->parentWidget()) {
-            pos += p->geometry().topLeft();
-        }
-    }
-    w.top->move(pos);
+    QSize client = w.surface ? w.surface->size() : w.top->size();
     if (at.width > 0 && at.height > 0 && w.desc.resizable && w.surface) {
-        QSize want(units_to_pixels_x(at.width), units_to_pixels_y(at.height));
-        QSize extra = w.top->size() - w.surface->size();
-        w.top->resize(want.expandedTo(w.surface->minimumSize()) + extra);
+        client = QSize(units_to_pixels_x(at.width), units_to_pixels_y(at.height))
+                     .expandedTo(w.surface->minimumSize());
+    }
+    if (w.top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
+        if (w.sub && !w.normal_place.isNull()) {
+            // Kept for when it is restored; moving it now would leave a maximized child
+            // without its title bar at that place.
+            QSize extra = w.normal_place.size() - w.normal_client;
+            w.normal_place = QRect(pos, client + extra);
+            w.normal_client = client;
+            w.normal_pending = true;
+        }
+        return;
+    }
+    QSize extra = w.top->size() - (w.surface ? w.surface->size() : w.top->size());
+    QRect place(pos, client + extra);
+    if (w.sub) {
+        if (WindowImpl* f = detail::frame_window(); f && f->mdi) {
+            place = detail::pulled_into(place, f->mdi->viewport()->rect());
+        }
+        w.top->setGeometry(place);
+    } else {
+        w.top->setGeometry(detail::on_screen(place, w.top));
     }
 }
 
@@ -2259,6 +2401,7 @@ bool Window::iconized() const {
 }
 void Window::maximize() {
     if (impl_->top) {
+        impl_->joined_maximized = false;
         impl_->top->showMaximized();
     }
 }

@@ -139,9 +139,16 @@ public:
     void set_timer(int hundredths);
     int timer() const;
 
-    // Geometry in dialog units, as halvorin.ini keeps it.
+    // Geometry in dialog units, as halvorin.ini keeps it: a child window's place in the
+    // frame, a window of its own's client area on the screen; the size is the client area's.
     Rect geometry() const;
+    // A place that would leave the window off the screen (a child: outside the frame) is
+    // pulled back onto it. A maximized child keeps the place for when it is restored.
     void set_geometry(const Rect& at);
+    // What the window's settings keep: its place when it is not maximized, and whether it is
+    // maximized for itself (a child that opened maximized because another one was is not).
+    Rect normal_geometry() const;
+    bool keeps_maximized() const;
     bool maximized() const;
     bool iconized() const;
     void maximize();
