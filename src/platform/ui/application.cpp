@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +124,9 @@ protected:
             break;
         case QEvent::Resize:
             resized(receiver);
+            break;
+        case QEvent::Expose:
+            exposed(receiver);
             break;
         default:
             break;
@@ -302,6 +306,16 @@ private:
             w->post(Event{s & Qt::WindowMinimized   ? EventKind::iconized
                           : s & Qt::WindowMaximized ? EventKind::maximized
                                                     : EventKind::restored});
+        }
+    }
+
+    // A window manager has taken a new window in when it first shows it: its decoration
+    // is known from then on.
+    static void exposed(QObject* receiver) {
+        for (WindowImpl* w : all_windows()) {
+            if (w->placing && w->top && w->top->windowHandle() == receiver) {
+                w->settle_on_screen();
+            }
         }
     }
 

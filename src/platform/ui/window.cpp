@@ -320,6 +320,23 @@ QRect on_screen(QRect place, const QWidget* window) {
     return pulled_into(place, screen->availableGeometry().marginsRemoved(m));
 }
 
+void WindowImpl::settle_on_screen() {
+    if (!placing || sub || !top || desc.kind == WindowKind::frame || decoration(top).isNull()) {
+        return;
+    }
+    placing = false;
+    QRect now = top->geometry();
+    QRect wanted = on_screen(now, top);
+    if (wanted != now) {
+        QPointer<QWidget> t = top;
+        QTimer::singleShot(0, t, [t, wanted] {
+            if (t) {
+                t->setGeometry(wanted);
+            }
+        });
+    }
+}
+
 void WindowImpl::tick() {
     post(Event{EventKind::timer});
 }
@@ -1497,7 +1514,12 @@ void Window::open() {
             place.setSize(w.top->sizeHint().expandedTo(w.top->size()));
             place.moveCenter(p->geometry().center());
         }
-        w.top->setGeometry(detail::on_screen(place, w.top));
+        // On a whole dialog unit, so that the place it is closed at reopens it there.
+        place = detail::on_screen(place, w.top);
+        place.moveTopLeft({units_to_pixels_x(pixels_to_units_x(place.x())),
+                           units_to_pixels_y(pixels_to_units_y(place.y()))});
+        w.top->setGeometry(place);
+        w.placing = true;
         w.top->show();
         detail::raise_window(w.top);
         w.top->activateWindow();
@@ -2390,6 +2412,7 @@ void Window::set_geometry(const Rect& at) {
         w.top->setGeometry(place);
     } else {
         w.top->setGeometry(detail::on_screen(place, w.top));
+        w.placing = true;
     }
 }
 

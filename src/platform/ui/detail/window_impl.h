@@ -106,6 +106,7 @@ public:
     QSize normal_client;
     bool normal_pending = false; // a place given while maximized, taken when restored
     bool joined_maximized = false;
+    bool placing = false; // a window of its own placed before its decoration was known
 
     void post(const Event& e, bool pull = false);
     ControlImpl* control(int id);
@@ -121,6 +122,8 @@ public:
     void tick();
     QWidget* dialog_parent() const;
     void note_normal_place();
+    // Once the decoration is known, a window placed before is pulled onto the screen with it.
+    void settle_on_screen();
 };
 
 // Above zero while the layer itself maximizes and restores children to hand the frame's
