@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/detail/window_impl.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -204,6 +205,16 @@ QValidator::State ChoiceSpin::validate(QString& text, int&) const {
         }
     }
     return QValidator::Invalid;
+}
+
+void DropBox::showPopup() {
+    QComboBox::showPopup();
+    QWidget* popup = view() ? view()->window() : nullptr;
+    if (popup == nullptr || popup == window()) {
+        return;
+    }
+    popup->setGeometry(
+        QRect(QPoint(mapToGlobal(QPoint(0, 0)).x(), popup->y()), QSize(width(), popup->height())));
 }
 
 PictureLabel::PictureLabel(const std::string& resource, QWidget* parent)

@@ -882,7 +882,7 @@ struct Builder {
         }
         case ControlKind::drop_list:
         case ControlKind::drop_combo: {
-            auto* combo = new QComboBox(surface);
+            auto* combo = new DropBox(surface);
             auto* model = new QStandardItemModel(0, std::max<int>(1, desc.columns.size()), combo);
             combo->setModel(model);
             if (desc.columns.size() > 1) {
@@ -891,16 +891,11 @@ struct Builder {
                 view->setHeaderHidden(true);
                 view->setAllColumnsShowFocus(true);
                 combo->setView(view);
-                int total = 0;
                 for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                     view->setColumnWidth(static_cast<int>(i),
                                          units_to_pixels_x(desc.columns[i].width));
                     view->setColumnHidden(static_cast<int>(i), desc.columns[i].hidden);
-                    if (!desc.columns[i].hidden) {
-                        total += units_to_pixels_x(desc.columns[i].width);
-                    }
                 }
-                view->setMinimumWidth(std::min(total + 24, 900));
             }
             combo->setMaxVisibleItems(std::max(1, desc.drop_rows));
             combo->setEditable(desc.kind == ControlKind::drop_combo);
@@ -1352,7 +1347,7 @@ Window::Window(const WindowDesc& description)
                 frame ? frame->main.data() : nullptr,
                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowCloseButtonHint |
-                    (description.resizable ? Qt::WindowMaximizeButtonHint : Qt::WindowType(0)));
+                    (description.maximize_box ? Qt::WindowMaximizeButtonHint : Qt::WindowType(0)));
             if (!description.resizable) {
                 layout->setSizeConstraint(QLayout::SetFixedSize);
             }

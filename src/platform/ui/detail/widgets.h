@@ -3,6 +3,7 @@
 
 #include "platform/ui/description.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QSpinBox>
@@ -65,6 +66,13 @@ protected:
 private:
     std::vector<std::string> choices_;
     mutable QString other_;
+};
+
+// A drop list whose list opens as wide as the box, whatever width its columns have.
+class DropBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
 };
 
 class PictureLabel : public QLabel {
