@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -1638,6 +1639,14 @@ void Window::close() {
 
 bool Window::is_open() const {
     return impl_->opened && !impl_->closed;
+}
+
+bool Window::exposed() const {
+    if (!is_open() || !impl_->top || !impl_->top->isVisible()) {
+        return false;
+    }
+    const QWindow* shown = impl_->top->window()->windowHandle();
+    return shown != nullptr && shown->isExposed();
 }
 void Window::request_close() {
     impl_->post(Event{EventKind::close_window});

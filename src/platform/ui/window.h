@@ -50,6 +50,8 @@ public:
     // Hides and destroys the widgets; next_event() then returns nothing.
     void close();
     bool is_open() const;
+    // Open and drawn on the screen; a window manager may take a moment to show a new window.
+    bool exposed() const;
     // Queues close_window, as the close box does.
     void request_close();
 
