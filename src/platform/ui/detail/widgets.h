@@ -12,6 +12,7 @@
 #include <vector>
 
 class QMenu;
+class QPlainTextEdit;
 
 namespace platform::ui::detail {
 
@@ -74,6 +75,14 @@ public:
     using QComboBox::QComboBox;
     void showPopup() override;
 };
+
+// An edit's text kept within `bytes` bytes of UTF-8, the width of the field it edits: what
+// was typed or pasted past that is taken back (the characters just before `cursor`, which
+// were put there last, then the end), whole characters only. Moves `cursor` with the text.
+QString fit_bytes(const QString& text, int& cursor, int bytes);
+
+// The same limit on a multi-line text box, applied as it is edited.
+void limit_bytes(QPlainTextEdit* edit, int bytes);
 
 class PictureLabel : public QLabel {
 public:
