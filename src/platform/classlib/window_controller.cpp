@@ -403,9 +403,6 @@ Level WindowController::dispatch_event(const ui::Event& event) {
 }
 
 Level WindowController::on_rejected(int control) {
-    if (!ui::is_pattern_picture(window_.picture(control))) {
-        return Level::benign;
-    }
     const std::string why = window_.refusal(control);
     if (why.empty()) {
         return Level::benign;

@@ -289,10 +289,6 @@ int picture_width(std::string_view picture) {
     return n;
 }
 
-bool is_pattern_picture(std::string_view picture) {
-    return picture.size() > 2 && picture[0] == '@' && (picture[1] == 'p' || picture[1] == 'P');
-}
-
 namespace {
 
 class LibraryCodec final : public PictureCodec {

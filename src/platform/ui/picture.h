@@ -33,7 +33,4 @@ const PictureCodec& picture_codec();
 // The width in characters a picture gives (@s20: 20), 0 when it gives none.
 int picture_width(std::string_view picture);
 
-// A pattern picture (@P...P, @p...p).
-bool is_pattern_picture(std::string_view picture);
-
 } // namespace platform::ui

@@ -482,7 +482,7 @@ void WindowImpl::push(ControlImpl& c) {
         return;
     }
     const Value v = c.desc.use.get();
-    if (c.refused && is_pattern_picture(c.desc.picture) && v == c.refused_value) {
+    if (c.refused && v == c.refused_value) {
         return; // the operator is told why, and puts right what they typed
     }
     c.refused = false;
