@@ -32,6 +32,9 @@ std::vector<ui::KeyCode> list_keys() {
     return keys;
 }
 
+// The browse's own note to itself, after a window size change.
+constexpr std::int64_t refill_event = 0x4c495354; // "LIST"
+
 bool begins_nocase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) {
         return false;
@@ -45,13 +48,11 @@ bool begins_nocase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// A row just before `row` in any order, so that reading after it starts at the row itself:
-// rows of equal keys follow each other by position.
-views::Row at_or_after(const void* record, std::size_t size, std::int64_t position) {
+views::Row row_of(const void* record, std::size_t size, std::int64_t position) {
     views::Row r;
     const auto* bytes = static_cast<const unsigned char*>(record);
     r.record.assign(bytes, bytes + size);
-    r.position = position - 1;
+    r.position = position;
     return r;
 }
 
@@ -409,8 +410,7 @@ bool ListBrowser::locate(const db::Value& value) {
             return true;
         });
         if (found) {
-            rows =
-                view_.after(at_or_after(found->data(), found->record.size(), found->position), n);
+            rows = view_.from_row(*found, n);
         }
     }
     if (rows.empty()) {
@@ -450,7 +450,7 @@ bool ListBrowser::locate_prefix(std::string_view field, std::string_view prefix)
         if (!found) {
             return false;
         }
-        rows = view_.after(at_or_after(found->data(), found->record.size(), found->position), n);
+        rows = view_.from_row(*found, n);
     }
     seeking_ = true;
     show_from(std::move(rows));
@@ -492,7 +492,7 @@ void ListBrowser::reload() {
     std::int64_t keep = page_[static_cast<std::size_t>(std::max(0, highlight_))].position;
     int keep_index = highlight_;
     const views::Row& top = page_.front();
-    auto rows = view_.after(at_or_after(top.data(), top.record.size(), top.position), n);
+    auto rows = view_.from_row(top, n);
     if (rows.size() < n && !rows.empty()) {
         auto before = view_.before(rows.front(), n - rows.size());
         keep_index += static_cast<int>(before.size());
@@ -515,8 +515,8 @@ void ListBrowser::reload() {
 }
 
 void ListBrowser::reload_at(const void* record, std::int64_t position) {
-    auto rows = view_.after(at_or_after(record, file_.layout().record_size(), position),
-                            static_cast<std::size_t>(page_size()));
+    auto rows = view_.from_row(row_of(record, file_.layout().record_size(), position),
+                               static_cast<std::size_t>(page_size()));
     show_from(std::move(rows));
 }
 
@@ -998,8 +998,17 @@ int ListBrowser::take_event(const ui::Event& e) {
     case K::sized:
     case K::maximized:
     case K::restored:
-        if (!page_.empty() && static_cast<int>(page_.size()) != page_size()) {
-            reload(); // as many rows as now fit
+        // The resizer moves the list after this event: the rows are counted once it has.
+        if (e.control == 0) {
+            window_.post(ui::Event{K::user, list_, 0, refill_event});
+        }
+        break;
+    case K::user:
+        if (e.control == list_ && e.data == refill_event) {
+            if (!page_.empty() && static_cast<int>(page_.size()) != page_size()) {
+                reload(); // as many rows as now fit
+            }
+            return 5;
         }
         break;
     case K::alert_key:

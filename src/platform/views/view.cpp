@@ -372,7 +372,7 @@ std::optional<db::Value> View::leading_value(int key, const std::optional<db::Va
 }
 
 std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std::size_t n,
-                            const std::optional<std::vector<db::Value>>& leading) {
+                            const std::optional<std::vector<db::Value>>& leading, bool inclusive) {
     std::vector<Row> rows;
     if (n == 0)
         return rows;
@@ -380,7 +380,7 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
     if (plan.kind == Plan::Kind::Nothing)
         return rows;
     if (plan.kind == Plan::Kind::Sorted)
-        return read_sorted(plan, anchor, backward, n, leading);
+        return read_sorted(plan, anchor, backward, n, leading, inclusive);
 
     std::vector<Segment> segments = plan.segments;
     if (segments.empty())
@@ -398,6 +398,8 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         if (!anchor)
             return true;
         const int c = compare_rows(r.data(), r.position, anchor->data(), anchor->position);
+        if (inclusive && c == 0)
+            return true;
         return backward ? c < 0 : c > 0;
     };
     auto flush = [&] {
@@ -421,12 +423,12 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
             reading.from = db::Anchor{*leading, 0, true};
         } else if (from_anchor && anchor) {
             if (!keyed)
-                reading.from = db::Anchor{{}, anchor->position, false};
+                reading.from = db::Anchor{{}, anchor->position, inclusive};
             else if (grouped)
                 reading.from = db::Anchor{file_.key_values(plan.key, anchor->data()), 0, true};
             else
-                reading.from =
-                    db::Anchor{file_.key_values(plan.key, anchor->data()), anchor->position, false};
+                reading.from = db::Anchor{file_.key_values(plan.key, anchor->data()),
+                                          anchor->position, inclusive};
         }
         file_.scan(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
@@ -522,7 +524,8 @@ int compare_keys(const std::vector<db::Value>& a, std::int64_t pa, const std::ve
 
 std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& anchor,
                                    bool backward, std::size_t n,
-                                   const std::optional<std::vector<db::Value>>& leading) {
+                                   const std::optional<std::vector<db::Value>>& leading,
+                                   bool inclusive) {
     struct Entry {
         std::vector<db::Value> key;
         Row row;
@@ -570,11 +573,13 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         const auto key = sort_key(anchor->data());
         if (backward)
             end = index_of([&](const Entry& e) {
-                return compare_keys(e.key, e.row.position, key, anchor->position) < 0;
+                const int c = compare_keys(e.key, e.row.position, key, anchor->position);
+                return inclusive ? c <= 0 : c < 0;
             });
         else
             begin = index_of([&](const Entry& e) {
-                return compare_keys(e.key, e.row.position, key, anchor->position) <= 0;
+                const int c = compare_keys(e.key, e.row.position, key, anchor->position);
+                return inclusive ? c < 0 : c <= 0;
             });
     }
     if (begin > end)
@@ -598,6 +603,9 @@ std::vector<Row> View::after(const Row& row, std::size_t n) {
 }
 std::vector<Row> View::before(const Row& row, std::size_t n) {
     return read(row, true, n);
+}
+std::vector<Row> View::from_row(const Row& row, std::size_t n) {
+    return read(row, false, n, std::nullopt, true);
 }
 
 std::vector<Row> View::from_key(const std::vector<db::Value>& leading, std::size_t n) {
@@ -643,7 +651,8 @@ std::size_t View::for_each(const std::function<bool(const Row&)>& visit) {
     std::size_t visited = 0;
     // A sorted range is read once, not once a page.
     if (const Plan plan = make_plan(); plan.kind == Plan::Kind::Sorted) {
-        for (const auto& r : read_sorted(plan, std::nullopt, false, SIZE_MAX, std::nullopt)) {
+        for (const auto& r :
+             read_sorted(plan, std::nullopt, false, SIZE_MAX, std::nullopt, false)) {
             ++visited;
             if (!visit(r))
                 break;

@@ -80,6 +80,8 @@ public:
     std::vector<Row> last(std::size_t n);
     std::vector<Row> after(const Row& row, std::size_t n);
     std::vector<Row> before(const Row& row, std::size_t n);
+    // From the row itself (when it passes) on: a page read again from its top row.
+    std::vector<Row> from_row(const Row& row, std::size_t n);
     // From the first row at or after these values of the order key's leading components
     // (letter case ignored): a locator's move. In record order: at or after a position.
     std::vector<Row> from_key(const std::vector<db::Value>& leading, std::size_t n);
@@ -115,11 +117,14 @@ private:
     static Segment under(const db::Value& leading, const Segment& segment);
     static bool same_ranges(const std::vector<std::pair<int, std::vector<Segment>>>& a,
                             const std::vector<std::pair<int, std::vector<Segment>>>& b);
+    // From `anchor` (past it, or at it when `inclusive`) in the reading's direction.
     std::vector<Row> read(const std::optional<Row>& anchor, bool backward, std::size_t n,
-                          const std::optional<std::vector<db::Value>>& leading = {});
+                          const std::optional<std::vector<db::Value>>& leading = {},
+                          bool inclusive = false);
     std::vector<Row> read_sorted(const Plan& plan, const std::optional<Row>& anchor, bool backward,
                                  std::size_t n,
-                                 const std::optional<std::vector<db::Value>>& leading);
+                                 const std::optional<std::vector<db::Value>>& leading,
+                                 bool inclusive);
     bool in_order_key(const void* record) const;
     int compare_rows(const void* a, std::int64_t pa, const void* b, std::int64_t pb) const;
     // The order key's values, then the further fields'.

@@ -161,6 +161,17 @@ struct SlotFile : ::testing::Test {
             ASSERT_LE(backward.size(), want.size() + 1);
         }
         EXPECT_EQ(backward, want);
+        // A page read again from any of its rows starts at that row.
+        std::vector<Row> rows;
+        for (auto page = v.first(n); !page.empty(); page = v.after(page.back(), n))
+            rows.insert(rows.end(), page.begin(), page.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t end = std::min(want.size(), i + n);
+            ASSERT_EQ(positions(v.from_row(rows[i], n)),
+                      std::vector<std::int64_t>(want.begin() + static_cast<std::ptrdiff_t>(i),
+                                                want.begin() + static_cast<std::ptrdiff_t>(end)))
+                << "from row " << i << " of " << rows.size();
+        }
     }
 };
 
@@ -335,6 +346,34 @@ TEST_F(SlotFile, RecordOrderWithAFilter) {
     expect_paging(day, expected(day, by_position), 5);
 }
 
+TEST_F(SlotFile, EveryOrderPagesAlikeAndReadsAgainFromAnyRow) {
+    fill(); // the file's first record heads the people and record orders
+    struct Case {
+        int key;
+        std::vector<std::string> then_by;
+        bool (*less)(const Slot&, std::int64_t, const Slot&, std::int64_t);
+    };
+    const Case cases[] = {
+        {opendates, {}, by_opendates},
+        {resources, {}, by_resources},
+        {people,
+         {"DAT:TIME"},
+         [](const Slot& a, std::int64_t pa, const Slot& b, std::int64_t pb) {
+             return std::make_tuple(lower(text_of(a.last_name, 25)), text_of(a.date, 10), a.time,
+                                    pa) < std::make_tuple(lower(text_of(b.last_name, 25)),
+                                                          text_of(b.date, 10), b.time, pb);
+         }},
+        {db::physical_order, {}, by_position},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        View v = view(c.key, c.then_by);
+        const auto want = expected(v, c.less);
+        for (std::size_t n : {1u, 6u})
+            expect_paging(v, want, n);
+    }
+}
+
 TEST_F(SlotFile, FilterThatDoesNotCompile) {
     fill();
     View browse = view(opendates);
@@ -442,6 +481,21 @@ TEST_F(ResourceFile, PagesUnderEachResourceMatchAFullRead) {
     set_up(none, "dat:date > today() + 1 and dat:date < today()");
     EXPECT_TRUE(none.first(10).empty());
     EXPECT_EQ(none.records_read(), 0u);
+}
+
+TEST_F(ResourceFile, APageReadAgainFromTheFileFirstRecordKeepsIt) {
+    // The file's first record heads the list: its position is 1, the lowest there is.
+    add("Res 000", std::to_string(today), 1);
+    for (const char* resource : {"Res 001", "Res 000", "Res 002"})
+        for (int d = today - 1; d <= today + 1; ++d)
+            for (int t = 2; t <= 3; ++t)
+                add(resource, std::to_string(d), t);
+    View v = view(key);
+    set_up(v, "(dat:lastname = '' and dat:date = > today())");
+    const auto page = v.first(6);
+    ASSERT_EQ(page.size(), 6u);
+    ASSERT_EQ(page.front().position, 1);
+    EXPECT_EQ(positions(v.from_row(page.front(), 6)), positions(page));
 }
 
 TEST_F(ResourceFile, FurtherFieldsUnderEachResource) {
