@@ -258,7 +258,8 @@ void DateHistory() {
     browser.add_order(views::Order{data::DAT_RESOURCES, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:RESOURCENAME"),
                       std::make_unique<cl::TextThumbScale>("DAT:RESOURCENAME"));
-    browser.add_order(views::Order{data::DAT_RECNUMBER, {}}, {},
+    // Booked slots carry no setup link: they follow the linked ones.
+    browser.add_order(views::Order{data::DAT_RECNUMBER, {}, true}, {},
                       std::make_unique<cl::TextThumbScale>("DAT:SETUPRECNUMBER"));
     browser.add_order(views::Order{data::DAT_PEOPLE, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),

@@ -1056,6 +1056,12 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
     std::vector<std::string> where;
     if (k && !k->where.empty())
         where.push_back(k->where);
+    if (reading.outside_of >= 0) {
+        if (reading.outside_of >= static_cast<int>(keys.size()))
+            return false;
+        const std::string& in_key = keys[static_cast<std::size_t>(reading.outside_of)].where;
+        where.push_back(in_key.empty() ? "0" : "NOT " + in_key);
+    }
 
     auto binds_for = [&](const std::vector<Value>& values, std::size_t n) {
         std::vector<Bind> b;

@@ -105,6 +105,8 @@ struct ScanSpec {
     std::optional<KeyBound> high; // records at or before this bound
     std::optional<Anchor> from;   // where to begin in the scan's direction
     std::size_t limit = 0;        // 0: no limit
+    int outside_of = -1;          // a key: only the records it leaves out (none when it is
+                                  // not optional)
 };
 
 // Called for each record a scan finds. `record` is a decoded record (not the thread's

@@ -315,6 +315,51 @@ TEST_F(SlotFile, OptionalKeyListsOnlyItsRecords) {
     EXPECT_EQ(by_resource.first(10).size(), 1u);
 }
 
+TEST_F(SlotFile, OptionalKeyWithTheOthersAfterItListsEveryRecord) {
+    fill();
+    for (const char* resource : {"echo", "Alpha", "delta", "bravo"})
+        add(resource, "", 0); // out of DAT:PEOPLE: last name and date blank
+    add("", "", 0);
+    add("foxtrot", "", 7, "Jones"); // in it by the name alone
+    auto ordered = [](const Slot& a, std::int64_t pa, const Slot& b, std::int64_t pb) {
+        auto key = [](const Slot& x, std::int64_t p) {
+            const bool out = text_of(x.last_name, 25).empty() && text_of(x.date, 10).empty();
+            return out ? std::make_tuple(1, std::string(), std::string(), p)
+                       : std::make_tuple(0, lower(text_of(x.last_name, 25)), text_of(x.date, 10),
+                                         p);
+        };
+        return key(a, pa) < key(b, pb);
+    };
+    const char* filters[] = {"", "dat:time < 300000", "dat:resourcename = 'echo'", "dat:date = ''"};
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        View v(*file, Order{people, {}, true});
+        v.bind(&globals);
+        ASSERT_TRUE(v.set_filter(filter).ok);
+        const auto want = expected(v, ordered);
+        ASSERT_FALSE(want.empty());
+        for (std::size_t n : {1u, 4u, 200u})
+            expect_paging(v, want, n);
+        std::vector<std::int64_t> each;
+        v.for_each([&](const Row& r) {
+            each.push_back(r.position);
+            return true;
+        });
+        EXPECT_EQ(each, want);
+    }
+    View v(*file, Order{people, {}, true});
+    EXPECT_EQ(v.first(1000).size(), 90u);
+    EXPECT_FALSE(v.unkeyed(v.first(1).front().data()));
+    EXPECT_TRUE(v.unkeyed(v.last(1).front().data()));
+    ASSERT_EQ(v.last_in_key(1).size(), 1u);
+    EXPECT_EQ(text_of(static_cast<const Slot*>(v.last_in_key(1).front().data())->last_name, 25),
+              "Smith");
+    // A locator lands among the key's records; past them come the others.
+    const auto located = v.from_key({std::string("zzz")}, 3);
+    ASSERT_EQ(located.size(), 3u);
+    EXPECT_TRUE(v.unkeyed(located.front().data()));
+}
+
 TEST_F(SlotFile, FurtherFieldsOrderRowsOfEqualKeys) {
     // Equal last name and date: the time decides, not the record order.
     for (int t : {5, 3, 9, 1, 7})
