@@ -222,6 +222,10 @@ public:
     Status flush();
     // Number of records; -1 when the file cannot be read.
     std::int64_t records();
+    // Changes whenever the records may have changed since it was last asked: a write of this
+    // process (any thread) or a commit of another process. Lists that hold the whole file
+    // read it again when it moves.
+    std::uint64_t version();
 
     // --- reads for views ---------------------------------------------------------------
     // Reads records in an order within a range, from an anchor, forward or backward,
