@@ -767,11 +767,11 @@ TEST_F(BrowseTest, TheTabsOfASheetChooseTheOrderAndStayOnTheRecord) {
     w.key(ui::keys::letter('D'));
     EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
     const int delta = browser->thumb();
-    EXPECT_EQ(delta, 12) << "\"DEL\" over 26 letters";
-    run_in_thread([](cl::ListBrowser& b) { EXPECT_TRUE(b.move_to_thumb(10)); });
+    EXPECT_EQ(delta, 44) << "\"DEL\" between the list's \"ALP\" and \"GOL\" over 26 letters";
+    run_in_thread([](cl::ListBrowser& b) { EXPECT_TRUE(b.move_to_thumb(40)); });
     EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
     w.key(ui::keys::home);
-    EXPECT_LE(browser->thumb(), 2) << "\"Alpha\" lies at the start";
+    EXPECT_EQ(browser->thumb(), 0) << "\"Alpha\" lies at the start";
 
     w.tab(sheet, 1);
     EXPECT_EQ(browser->order(), 0);
