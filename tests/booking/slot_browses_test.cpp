@@ -14,6 +14,7 @@
 #include "platform/classlib/window_controller_context.h"
 #include "platform/format/clock.h"
 #include "platform/format/date.h"
+#include "platform/format/picture.h"
 #include "platform/format/time.h"
 #include "platform/ui/testing/driver.h"
 #include "shell/globals.h"
@@ -58,7 +59,7 @@ void PrintTo(const Geometry& g, std::ostream* os) {
     *os << g.name;
 }
 
-class FirstRows : public ::testing::TestWithParam<std::tuple<BrowseCase, Geometry>> {
+class SlotBrowses : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HALVORIN_OPERATORS_FILE_PASSWORD", "TESTPW", 1);
@@ -131,6 +132,9 @@ protected:
     ui::testing::Driver driver;
 };
 
+class FirstRows : public SlotBrowses,
+                  public ::testing::WithParamInterface<std::tuple<BrowseCase, Geometry>> {};
+
 TEST_P(FirstRows, StayAtTheTopWhenTheWindowOpensLargerOrMaximizedAndAfterAForm) {
     const auto& [c, g] = GetParam();
     fill(c.booked_first);
@@ -192,5 +196,35 @@ INSTANTIATE_TEST_SUITE_P(SlotBrowses, FirstRows,
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
                          });
+
+TEST_F(SlotBrowses, TheHistoryThumbGoesByTheDateAndPutsTheSlotsWithoutALinkLast) {
+    fill(false);
+    driver.start(booking::DateHistory, 50000);
+    auto w = driver.window(hw::title);
+    const fmt::Picture date = fmt::Picture::parse("@d2").value();
+    auto row = [&] {
+        return w.rows(hw::list).at(static_cast<std::size_t>(w.selection(hw::list) - 1));
+    };
+    // Five days, each a quarter of the bar further down: the thumb let go halfway finds the
+    // first slot of the day at or after that place.
+    const int dropped = w.drag_thumb(hw::list, 50);
+    const int day = (dropped + 24) / 25; // from 0, yesterday
+    EXPECT_EQ(row()[0], date.format(today - 1 + day)) << "let go at " << dropped;
+    EXPECT_EQ(row()[1], "08:00AM");
+    EXPECT_EQ(w.selection(hw::list), 1);
+    EXPECT_EQ(w.thumb(hw::list), 25 * day);
+    w.scroll_track(hw::list, true);
+    EXPECT_GT(w.thumb(hw::list), 50);
+
+    // Under the appointment name tab the booked slots, which carry no link, come last: the
+    // thumb stands at the bottom for them.
+    w.tab(hw::sheet, 3);
+    w.drag_thumb(hw::list, 100);
+    EXPECT_EQ(row()[3], "Booked");
+    EXPECT_EQ(w.thumb(hw::list), 100);
+    w.scroll_track(hw::list, false);
+    EXPECT_EQ(row()[3], "Booked");
+    EXPECT_EQ(w.thumb(hw::list), 99) << "off the end of the bar until the last page";
+}
 
 } // namespace
