@@ -132,9 +132,9 @@ int ListTree::fitting_rows(bool icons) {
     if (row_height_ == 0) {
         // Rows are all as high as the first (uniform heights): a probe row in the empty list,
         // so that a page never holds a row that does not fit.
-        int row = fontMetrics().height() + 2;
+        int row = 0;
         if (topLevelItemCount() > 0) {
-            row = std::max(row, visualItemRect(topLevelItem(0)).height());
+            row = visualItemRect(topLevelItem(0)).height();
         } else {
             const bool was = blockSignals(true);
             auto* probe = new QTreeWidgetItem(QStringList(QStringLiteral("Xg")));
@@ -142,11 +142,11 @@ int ListTree::fitting_rows(bool icons) {
                 probe->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
             }
             addTopLevelItem(probe);
-            row = std::max(row, visualItemRect(probe).height());
+            row = visualItemRect(probe).height();
             delete probe;
             blockSignals(was);
         }
-        row_height_ = row;
+        row_height_ = row > 0 ? row : fontMetrics().height() + 2;
     }
     int height = viewport()->height();
     if (!isVisible()) {
