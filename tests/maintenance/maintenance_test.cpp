@@ -21,6 +21,8 @@
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -47,6 +49,16 @@ std::string trimmed(std::string s) {
     while (!s.empty() && s.front() == ' ')
         s.erase(s.begin());
     return s;
+}
+
+// The control with the focus once the window is active again, as it is when the window
+// manager gives the activation back after a box closed.
+int focus_when_active(ui::testing::WindowProbe& w) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle().toStdString() == w.title())
+            QApplication::setActiveWindow(top);
+    }
+    return w.focused();
 }
 
 class Maintenance : public ::testing::Test {
@@ -268,6 +280,193 @@ TEST_F(Maintenance, OkKeepsABlankSalutationAndSexUnlessTheOperatorTurnsTheSpin) 
     driver.window(title).type(salutation_spin, "Dr.");
     driver.window(title).press(ok_button);
     EXPECT_EQ(salutation_and_sex(), Names{"Dr.  | "});
+}
+
+// --- what the forms take -------------------------------------------------------------------
+
+// Each form's entries and text boxes take no more than their fields hold, counted in the
+// bytes of UTF-8 the files store; what lands in the file is what the form showed.
+TEST_F(Maintenance, EntriesAndTextBoxesTakeNoMoreThanTheirFieldsHold) {
+    using maintenance::UpdateKeywords;
+    using maintenance::UpdatePeople;
+    using maintenance::updresfile;
+    namespace pf = maintenance::people_form;
+    namespace rf = maintenance::reasons_form;
+    namespace sf = maintenance::resources_form;
+    auto last_person = [this](std::string (*field)(const data::People&)) {
+        return stored<data::People>(data::PeopleAccess, field).back();
+    };
+    auto last_reason = [this](std::string (*field)(const data::Reasons&)) {
+        return stored<data::Reasons>(data::ReasonsAccess, field).back();
+    };
+    auto last_resource = [this](std::string (*field)(const data::Resources&)) {
+        return stored<data::Resources>(data::ResourcesAccess, field).back();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> form;
+        const char* title;
+        int tab; // 0: the first
+        int control, ok;
+        std::string typed;
+        std::string kept;
+        std::function<std::string()> stored;
+    };
+    std::string euros, notes_typed;
+    for (int i = 0; i < 400; ++i)
+        euros += "€"; // 1,200 bytes
+    for (int i = 0; i < 550; ++i)
+        notes_typed += "é"; // 1,100 characters of two bytes
+    const Case cases[] = {
+        // Twenty-four letters and an "é" would need 26 of the last name's 25 bytes.
+        {"person's last name", UpdatePeople, insert_title, 0, pf::lastname_entry, pf::ok_button,
+         "Wolfeschlegelsteinhausené", "Wolfeschlegelsteinhausen",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.lastname)); });
+         }},
+        {"person's first name", UpdatePeople, insert_title, 0, pf::firstname_entry, pf::ok_button,
+         "François-Xavier Dupré", "François-Xavier Dup",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.firstname)); });
+         }},
+        // Keys past the end are refused one by one: the "€" needs three bytes where two are
+        // left, the "s" after it fits.
+        {"person's title, key by key", UpdatePeople, insert_title, 0, pf::title_entry,
+         pf::ok_button, "Chef de réception€s", "Chef de réceptions",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.title)); });
+         }},
+        {"person's company", UpdatePeople, insert_title, 0, pf::companyname_entry, pf::ok_button,
+         "Société Générale d’Équipements Médicaux", "Société Générale d’Équipemen",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.companyname)); });
+         }},
+        {"person's notes", UpdatePeople, insert_title, 2, pf::notes_box, pf::ok_button, notes_typed,
+         notes_typed.substr(0, 1000),
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.notes)); });
+         }},
+        {"reason", UpdateKeywords, "Adding a Reasons Record", 0, rf::reason_entry, rf::ok_button,
+         "Contrôle pré-opératoire généralisé", "Contrôle pré-opératoire gé",
+         [&] {
+             return last_reason(
+                 [](const data::Reasons& r) { return std::string(data::clipped(r.reason)); });
+         }},
+        {"reason's description", UpdateKeywords, "Adding a Reasons Record", 0, rf::description_box,
+         rf::ok_button, euros, euros.substr(0, 999),
+         [&] {
+             return last_reason(
+                 [](const data::Reasons& r) { return std::string(data::clipped(r.description)); });
+         }},
+        {"resource's name", updresfile, "Adding a Resources Record", 0, sf::name_entry,
+         sf::ok_button, "Salle de réunion Étoile", "Salle de réunion É",
+         [&] {
+             return last_resource(
+                 [](const data::Resources& r) { return std::string(data::clipped(r.name)); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_form(c.form, cl::requests::insert);
+        ASSERT_TRUE(driver.has_window(c.title));
+        auto f = driver.window(c.title);
+        if (c.tab != 0)
+            f.tab(1, c.tab);
+        f.type(c.control, c.typed);
+        EXPECT_EQ(f.text(c.control), c.kept);
+        f.press(c.ok);
+        EXPECT_FALSE(driver.has_window(c.title));
+        EXPECT_EQ(c.stored(), c.kept);
+    }
+}
+
+// A phone, fax or social-security entry refuses what its pattern cannot hold, says what it
+// takes, keeps what was typed and keeps the focus; OK then writes nothing until it is put
+// right.
+TEST_F(Maintenance, PatternEntriesRefuseWhatTheyCannotHoldAndSaySo) {
+    namespace pf = maintenance::people_form;
+    struct Case {
+        const char* name;
+        int entry;
+        const char* typed;
+        const char* told;
+        const char* right; // then typed, and what is stored
+        const char* stored;
+        std::string (*field)(const data::People&);
+    };
+    auto day_phone = [](const data::People& p) { return std::string(data::clipped(p.dayphone)); };
+    auto fax = [](const data::People& p) { return std::string(data::clipped(p.faxnumber)); };
+    auto ssn = [](const data::People& p) { return std::string(data::clipped(p.ssnum)); };
+    const Case cases[] = {
+        {"letters in a phone", pf::dayphone_entry, "555-CALL",
+         "\"555-CALL\" holds characters that are not digits. Type 10 digits, as (###) ###-####.",
+         "555 123 4567", "(555) 123-4567", day_phone},
+        {"eleven digits in a phone", pf::dayphone_entry, "15551234567",
+         "\"15551234567\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###) ###-####.",
+         "5551234567", "(555) 123-4567", day_phone},
+        {"seven digits in a phone", pf::dayphone_entry, "123-4567",
+         "\"123-4567\" has 7 digits, too few for this entry. Type 10 digits, as (###) ###-####.",
+         "(612) 123-4567", "(612) 123-4567", day_phone},
+        {"letters in a fax", pf::faxnumber_entry, "FAX 555 0100",
+         "\"FAX 555 0100\" holds characters that are not digits. Type 10 digits, as "
+         "(###) ###-####.",
+         "5550000100", "(555) 000-0100", fax},
+        {"too many digits in a fax", pf::faxnumber_entry, "(555) 123-45678",
+         "\"(555) 123-45678\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###) ###-####.",
+         "(555) 123-4567", "(555) 123-4567", fax},
+        {"too few digits in a fax", pf::faxnumber_entry, "555",
+         "\"555\" has 3 digits, too few for this entry. Type 10 digits, as (###) ###-####.",
+         "555-123-4567", "(555) 123-4567", fax},
+        {"letters in a social-security number", pf::ssnum_entry, "123-45-678O",
+         "\"123-45-678O\" holds characters that are not digits. Type 9 digits, as ###-##-####.",
+         "123456780", "123-45-6780", ssn},
+        {"too many digits in a social-security number", pf::ssnum_entry, "123-45-67890",
+         "\"123-45-67890\" has 10 digits, more than this entry holds. Type 9 digits, as "
+         "###-##-####.",
+         "123-45-6789", "123-45-6789", ssn},
+        {"too few digits in a social-security number", pf::ssnum_entry, "123-45",
+         "\"123-45\" has 5 digits, too few for this entry. Type 9 digits, as ###-##-####.",
+         "012 34 5678", "012-34-5678", ssn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_form(maintenance::UpdatePeople, cl::requests::insert);
+        auto f = driver.window(insert_title);
+        f.type(c.entry, c.typed);
+        ASSERT_TRUE(driver.box());
+        EXPECT_EQ(driver.box()->caption, cl::refused_entry_caption);
+        EXPECT_EQ(driver.box()->text, c.told);
+        EXPECT_EQ(driver.box()->icon, ui::Icon::none);
+        EXPECT_EQ(driver.box()->buttons, ui::buttons::ok);
+        driver.answer(ui::buttons::ok);
+        EXPECT_EQ(focus_when_active(f), c.entry);
+        EXPECT_EQ(f.text(c.entry), c.typed);
+        // Another entry accepted refreshes the form; what was typed stays to be put right.
+        f.type(pf::lastname_entry, "Kim");
+        EXPECT_EQ(f.text(c.entry), c.typed);
+        // OK takes nothing while it stands; the operator was told already.
+        f.press(pf::ok_button);
+        EXPECT_FALSE(driver.box());
+        ASSERT_TRUE(driver.has_window(insert_title));
+        EXPECT_EQ(focus_when_active(f), c.entry);
+        EXPECT_EQ(people_ids(), Names{});
+        f.type(c.entry, c.right);
+        EXPECT_FALSE(driver.box());
+        f.press(pf::ok_button);
+        EXPECT_FALSE(driver.has_window(insert_title));
+        const auto people = stored<data::People>(data::PeopleAccess, c.field);
+        EXPECT_EQ(people, Names{c.stored});
+        // Next case on an empty file.
+        data::people_file().close_all();
+        ASSERT_TRUE(data::people_file().create());
+    }
 }
 
 // --- the add hand-over from a calling form's combo ----------------------------------------

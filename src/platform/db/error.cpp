@@ -24,6 +24,8 @@ std::string_view error_text(ErrorCode code) {
         return "Record Not Available";
     case ErrorCode::NoCurrentRecord:
         return "No Current Record";
+    case ErrorCode::MalformedRecord:
+        return "Malformed Record";
     case ErrorCode::DuplicateKey:
         return "Creates Duplicate Key";
     case ErrorCode::InvalidKeyFile:

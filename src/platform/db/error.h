@@ -20,6 +20,7 @@ enum class ErrorCode : int {
     RecordNotFound = 30,
     RecordNotAvailable = 31, // next or previous ran past the end of the order
     NoCurrentRecord = 32,    // put or delete without a record read first
+    MalformedRecord = 33,    // a comma-separated record that cannot be read as one
     DuplicateKey = 40,       // "Creates Duplicate Key"; the message holds the key's description
     InvalidKeyFile = 41,     // the keys do not match their description: build them
     InvalidRecordDeclaration = 42, // the file's fields do not match the layout

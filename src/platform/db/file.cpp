@@ -27,6 +27,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::db {
 
@@ -160,11 +161,28 @@ struct Cursor {
     bool loaded = false;
     std::string text;
     std::size_t offset = 0;
+    // the physical line of the record read last, and where the count of lines stands
+    std::int64_t line = 0;
+    std::size_t counted_to = 0;
+    std::int64_t lines_before = 0; // line ends before counted_to
+
+    std::int64_t line_at(std::size_t at) {
+        if (at < counted_to) {
+            counted_to = 0;
+            lines_before = 0;
+        }
+        lines_before += std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                                   text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        counted_to = at;
+        return lines_before + 1;
+    }
 };
 
 struct ThreadFile {
-    Slot slot;
+    Slot slot; // for a shared buffer: this thread's record while it holds one and waits
     Cursor cursor;
+    int holds = 0;
+    std::unique_ptr<runtime::SwitchHook> hold_hook;
 };
 
 // A thread's part of every file; when the thread ends, its opens end with it.
@@ -676,6 +694,63 @@ void File::load(const void* rec, std::int64_t pos) {
     std::memcpy(s.buffer.data(), rec, s.buffer.size());
     s.image = s.buffer;
     s.position = pos;
+}
+
+RecordIdentity File::identity() {
+    const Slot& s = impl_->slot();
+    return RecordIdentity{s.position, s.image};
+}
+
+void File::set_identity(const RecordIdentity& id) {
+    Slot& s = impl_->slot();
+    s.position = id.position;
+    if (id.image.size() == s.buffer.size())
+        s.image = id.image;
+    else
+        layout().clear(s.image.data()); // nothing stored: no copy to compare with
+}
+
+RecordHold File::hold_record() {
+    Impl& d = *impl_;
+    if (!d.def.shared_buffer)
+        return RecordHold{};
+    Slot& shared = d.slot();
+    ThreadFile& mine = d.thread_file();
+    if (mine.holds++ == 0) {
+        mine.hold_hook = std::make_unique<runtime::SwitchHook>(
+            [&shared, &mine] { mine.slot = shared; },
+            [&shared, &mine] {
+                // Into the buffer's own storage: controls are bound to its address.
+                std::copy(mine.slot.buffer.begin(), mine.slot.buffer.end(), shared.buffer.begin());
+                shared.image = mine.slot.image;
+                shared.position = mine.slot.position;
+            });
+    }
+    return RecordHold{impl_.get()};
+}
+
+RecordHold::RecordHold(RecordHold&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+RecordHold& RecordHold::operator=(RecordHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+}
+
+RecordHold::~RecordHold() {
+    release();
+}
+
+void RecordHold::release() {
+    if (file_ == nullptr)
+        return;
+    ThreadFile& mine = file_->thread_file();
+    if (--mine.holds == 0)
+        mine.hold_hook.reset();
+    file_ = nullptr;
 }
 
 std::vector<Value> File::key_values(int key, const void* rec) const {
@@ -1393,7 +1468,18 @@ static Status step(File& f, File::Impl& d, bool backward) {
             return d.fail(ErrorCode::RecordNotAvailable);
         Slot& slot = d.slot();
         std::size_t start = c.offset;
-        c.offset = csv::decode(*d.layout, c.text, c.offset, slot.buffer.data());
+        std::vector<unsigned char> read(slot.buffer.size());
+        std::size_t unclosed = std::string_view::npos;
+        const std::size_t next = csv::decode(*d.layout, c.text, c.offset, read.data(), &unclosed);
+        if (unclosed != std::string_view::npos) {
+            // The rest of the text would be one field: the record is refused, not guessed.
+            c.line = c.line_at(unclosed);
+            return d.fail(ErrorCode::MalformedRecord, {},
+                          "quotation mark on line " + std::to_string(c.line) + " never closed");
+        }
+        c.offset = next;
+        c.line = c.line_at(start);
+        slot.buffer = std::move(read);
         slot.image = slot.buffer;
         slot.position = static_cast<std::int64_t>(start) + 1;
         return d.done();
@@ -1426,6 +1512,10 @@ static Status step(File& f, File::Impl& d, bool backward) {
 
 Status File::next() {
     return step(*this, *impl_, false);
+}
+
+std::int64_t File::line() {
+    return impl_->csv() ? impl_->cursor().line : 0;
 }
 Status File::previous() {
     return step(*this, *impl_, true);

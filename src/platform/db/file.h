@@ -109,6 +109,16 @@ struct ScanSpec {
                                   // not optional)
 };
 
+// Which stored record a buffer's contents stand for: its position and the copy that was read
+// or written there. put and erase write over that position and are refused when the stored
+// record is no longer that copy. A record not (yet) stored has position 0.
+struct RecordIdentity {
+    std::int64_t position = 0;
+    std::vector<unsigned char> image;
+};
+
+class RecordHold;
+
 // Called for each record a scan finds. `record` is a decoded record (not the thread's
 // buffer), valid only during the call. Return false to stop. Must not yield.
 using RecordVisitor = std::function<bool(const void* record, std::int64_t position)>;
@@ -151,6 +161,15 @@ public:
     // Makes `record` at `position` the buffer's current record, as if read there (views
     // that read through scan hand the chosen record over this way).
     void load(const void* record, std::int64_t position);
+    // The buffer's record identity, and setting it while leaving the buffer's contents as they
+    // are: the next put or erase then writes them over the record `identity` names.
+    RecordIdentity identity();
+    void set_identity(const RecordIdentity& identity);
+    // For a buffer shared by all threads: until the hold goes, the buffer holds this thread's
+    // record (contents and identity) whenever this thread runs, whatever other threads read
+    // into it while this one waited. Holds on one thread nest and share that record. A buffer
+    // of the thread's own needs none: the hold then does nothing.
+    RecordHold hold_record();
 
     // --- open and close ------------------------------------------------------------------
     // Opens the file for the calling thread. FileNotFound when missing, AccessDenied when
@@ -181,6 +200,11 @@ public:
     Status previous();
     // True when next would find no record (also when the file is not open).
     bool eof();
+    // Comma-separated files: the physical line on which the record that next read last
+    // begins, every line end counted (also one inside quotation marks); after next refused
+    // a record with MalformedRecord (a quotation mark never closed), the line of that mark.
+    // 0 before the first read and for indexed files.
+    std::int64_t line();
 
     // --- direct reads --------------------------------------------------------------------
     // The first record (in record order) whose key components equal the buffer's.
@@ -242,6 +266,24 @@ private:
     void check_record_size(std::size_t size) const;
     std::unique_ptr<Impl> impl_;
     friend class Transaction;
+};
+
+// A File::hold_record() in force. Ends on the thread that made it, before its file goes.
+class RecordHold {
+public:
+    RecordHold() = default;
+    RecordHold(RecordHold&& other) noexcept;
+    RecordHold& operator=(RecordHold&& other) noexcept;
+    ~RecordHold();
+    RecordHold(const RecordHold&) = delete;
+    RecordHold& operator=(const RecordHold&) = delete;
+
+private:
+    friend class File;
+    explicit RecordHold(File::Impl* file)
+        : file_(file) {}
+    void release();
+    File::Impl* file_ = nullptr;
 };
 
 // Closes every File of the process for every thread (program end, halt handlers): pending

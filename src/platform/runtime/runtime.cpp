@@ -81,6 +81,7 @@ struct Thread {
     std::function<void()> procedure;
     ctx::fiber fiber; // the suspended thread; empty while it runs and after it ended
     LocalStorage locals;
+    std::vector<const SwitchHook*> switch_hooks;
     bool queued = false;
     bool cancelled = false;
     bool finished = false;
@@ -352,7 +353,32 @@ void wait_until(const std::function<bool()>& ready) {
         if (ready()) {
             return;
         }
+        for (auto it = t.switch_hooks.rbegin(); it != t.switch_hooks.rend(); ++it) {
+            (*it)->leave();
+        }
         yield_to_root(s, t);
+        for (const SwitchHook* hook : t.switch_hooks) {
+            hook->come_back();
+        }
+    }
+}
+
+SwitchHook::SwitchHook(std::function<void()> leaving, std::function<void()> back)
+    : leaving_(std::move(leaving))
+    , back_(std::move(back))
+    , thread_(current_thread()) {
+    if (Thread* t = scheduler().current) {
+        t->switch_hooks.push_back(this);
+    }
+}
+
+SwitchHook::~SwitchHook() {
+    if (thread_ == root_thread) {
+        return;
+    }
+    if (Thread* t = find(scheduler(), thread_)) {
+        auto& hooks = t->switch_hooks;
+        hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
     }
 }
 

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -311,6 +314,71 @@ QValidator::State ChoiceSpin::validate(QString& text, int&) const {
         }
     }
     return QValidator::Invalid;
+}
+
+namespace {
+
+// UTF-8 bytes of the character that ends at `end` in `text`, and where it starts.
+int bytes_before(const QString& text, int end, int& start) {
+    start = end - 1;
+    const char16_t c = text.at(start).unicode();
+    if (QChar::isLowSurrogate(c) && start > 0 && text.at(start - 1).isHighSurrogate()) {
+        --start;
+        return 4;
+    }
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+int utf8_size(const QString& text) {
+    return static_cast<int>(text.toUtf8().size());
+}
+
+// The start of the run of characters ending at `end` whose removal brings `excess` bytes
+// down to nothing (or `floor`, when that is not enough).
+int take_back(const QString& text, int end, int floor, int& excess) {
+    int at = end;
+    while (excess > 0 && at > floor) {
+        int start = 0;
+        excess -= bytes_before(text, at, start);
+        at = start;
+    }
+    return at;
+}
+
+} // namespace
+
+QString fit_bytes(const QString& text, int& cursor, int bytes) {
+    int excess = utf8_size(text) - bytes;
+    if (excess <= 0) {
+        return text;
+    }
+    QString fitted = text;
+    cursor = std::clamp(cursor, 0, static_cast<int>(fitted.size()));
+    const int from = take_back(fitted, cursor, 0, excess);
+    fitted.remove(from, cursor - from);
+    cursor = from;
+    if (excess > 0) {
+        fitted.truncate(take_back(fitted, static_cast<int>(fitted.size()), cursor, excess));
+    }
+    return fitted;
+}
+
+void limit_bytes(QPlainTextEdit* edit, int bytes) {
+    QTextDocument* document = edit->document();
+    QObject::connect(document, &QTextDocument::contentsChange, edit,
+                     [edit, bytes](int position, int, int added) {
+                         const QString text = edit->toPlainText();
+                         int excess = utf8_size(text) - bytes;
+                         if (excess <= 0 || added <= 0) {
+                             return;
+                         }
+                         const int end = std::min(position + added, static_cast<int>(text.size()));
+                         const int from = take_back(text, end, position, excess);
+                         QTextCursor cursor(edit->document());
+                         cursor.setPosition(from);
+                         cursor.setPosition(end, QTextCursor::KeepAnchor);
+                         cursor.removeSelectedText();
+                     });
 }
 
 PictureLabel::PictureLabel(const std::string& resource, QWidget* parent)

@@ -111,6 +111,15 @@ std::string ltrim(std::string s) {
     return s;
 }
 
+// An edit whose text goes into its field as typed (a text picture, or none) takes no more
+// than the field holds; other pictures turn what is typed into what is stored.
+bool edits_stored_text(const ControlDesc& desc) {
+    const bool text_picture =
+        desc.picture.empty() ||
+        (desc.picture.size() > 1 && (desc.picture[1] == 's' || desc.picture[1] == 'S'));
+    return text_picture && desc.use && desc.use.capacity() > 0;
+}
+
 std::string format_cell(const ColumnDesc& col, const Value& v) {
     std::string s = rtrim(picture_codec().format(col.picture, v));
     if (numeric_picture(col.picture)) {
@@ -401,8 +410,12 @@ void WindowImpl::push(ControlImpl& c) {
     if (!c.desc.use || !c.widget) {
         return;
     }
-    ++updating;
     const Value v = c.desc.use.get();
+    if (c.refused && v == c.refused_value) {
+        return; // the operator is told why, and puts right what they typed
+    }
+    c.refused = false;
+    ++updating;
     QString text = shown_text(c);
     switch (c.desc.kind) {
     case ControlKind::string:
@@ -492,13 +505,18 @@ bool WindowImpl::pull(ControlImpl& c) {
         // Text left as it was shown keeps the value itself: a picture may show less than
         // the value holds (a time's hundredths, a text longer than the picture).
         if (typed == shown_text(c)) {
+            c.refused = false;
             return true;
         }
-        std::optional<Value> v =
-            picture_codec().deformat(picture, typed.toStdString(), c.desc.use.kind());
+        const std::string text = typed.toStdString();
+        std::optional<Value> v = picture_codec().deformat(picture, text, c.desc.use.kind());
         if (!v) {
+            c.refused = true;
+            c.refusal = picture_codec().refusal(picture, text, c.desc.use.kind());
+            c.refused_value = c.desc.use.get();
             return false;
         }
+        c.refused = false;
         c.desc.use.set(*v);
         return true;
     };
@@ -639,6 +657,7 @@ struct Builder {
             if (k == 's' && width > 0) {
                 le->setMaxLength(width);
             }
+            const int bytes = edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
             le->setReadOnly(desc.read_only);
             le->setAlignment(to_qt(numeric_picture(desc.picture) && desc.align == Align::left
                                        ? Align::right
@@ -648,7 +667,7 @@ struct Builder {
                 le->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
             }
             le->setProperty("hv_overwrite", desc.overwrite);
-            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc](const QString& t) {
+            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc, bytes](const QString& t) {
                 QString n = t;
                 if (desc.upper) {
                     n = n.toUpper();
@@ -656,8 +675,11 @@ struct Builder {
                 if (desc.capitalise) {
                     n = capitalise_words(n);
                 }
+                int pos = le->cursorPosition();
+                if (bytes > 0) {
+                    n = fit_bytes(n, pos, bytes);
+                }
                 if (n != t) {
-                    int pos = le->cursorPosition();
                     le->setText(n);
                     le->setCursorPosition(pos);
                     le->setModified(true);
@@ -685,6 +707,9 @@ struct Builder {
         }
         case ControlKind::text: {
             auto* te = new QPlainTextEdit(surface);
+            if (edits_stored_text(desc)) {
+                limit_bytes(te, static_cast<int>(desc.use.capacity()));
+            }
             te->setReadOnly(desc.read_only);
             te->setTabChangesFocus(true);
             widget = te;
@@ -862,6 +887,8 @@ struct Builder {
                     combo->lineEdit()->setMaxLength(width);
                 }
                 QLineEdit* le = combo->lineEdit();
+                const int bytes =
+                    edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
                 QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
                     if (wp->updating || !le->isModified()) {
                         return;
@@ -869,15 +896,21 @@ struct Builder {
                     le->setModified(false);
                     wp->post(Event{EventKind::accepted, id}, true);
                 });
-                if (desc.upper) {
-                    QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& t) {
-                        if (t != t.toUpper()) {
-                            int pos = le->cursorPosition();
-                            le->setText(t.toUpper());
-                            le->setCursorPosition(pos);
-                            le->setModified(true);
-                        }
-                    });
+                if (desc.upper || bytes > 0) {
+                    const bool upper = desc.upper;
+                    QObject::connect(le, &QLineEdit::textEdited, le,
+                                     [le, upper, bytes](const QString& t) {
+                                         QString n = upper ? t.toUpper() : t;
+                                         int pos = le->cursorPosition();
+                                         if (bytes > 0) {
+                                             n = fit_bytes(n, pos, bytes);
+                                         }
+                                         if (n != t) {
+                                             le->setText(n);
+                                             le->setCursorPosition(pos);
+                                             le->setModified(true);
+                                         }
+                                     });
                 }
             }
             QObject::connect(combo, &QComboBox::activated, combo, [wp, id, combo](int row) {
@@ -1592,6 +1625,16 @@ bool Window::update(int control) {
     return c == nullptr || impl_->pull(*c);
 }
 
+std::string Window::refusal(int control) const {
+    const auto* c = impl_->control(control);
+    return c != nullptr && c->refused ? c->refusal : std::string();
+}
+
+std::string Window::picture(int control) const {
+    const auto* c = impl_->control(control);
+    return c != nullptr ? c->desc.picture : std::string();
+}
+
 std::vector<int> Window::bound_controls() const {
     std::vector<int> v;
     for (int id : impl_->order) {
@@ -1707,6 +1750,7 @@ void Window::set_edit_text(int control, std::string_view text) {
         return;
     }
     QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    c->refused = false;
     ++w.updating;
     if (auto* le = qobject_cast<QLineEdit*>(c->widget)) {
         le->setText(t);

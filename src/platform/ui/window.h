@@ -67,6 +67,11 @@ public:
     // Reads one control's text into its variable, as accepting it does, without an event.
     // False (and the variable unchanged) when the picture cannot read the text.
     bool update(int control);
+    // Why the control's picture refused the text last read from it, in words for the
+    // operator; blank when the text was taken (or the picture has no words for it). Text
+    // a pattern refused stays in the control until the variable changes.
+    std::string refusal(int control) const;
+    std::string picture(int control) const; // the picture the control shows its variable in
     // The control numbers with a variable, in description order.
     std::vector<int> bound_controls() const;
 

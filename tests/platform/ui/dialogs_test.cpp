@@ -205,6 +205,33 @@ TEST(Help, F1OpensTheWindowsTopicAndAMissingFileSaysSo) {
     ui::set_help_file("halvorin.hlp");
 }
 
+// The contents list names each topic by its heading, as a person knows the window, and a
+// click on an entry opens the topic the windows ask for by its anchor.
+TEST(Help, ContentsListTopicsByTheirHeadings) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("halvorin.hlp");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><h1><a name=\"Contents\">Help: Contents</a></h1><p>Start.</p>"
+            "<a name=\"Browsedates\"></a>\n<h2>Open Dates and <b>Times</b> (F5)</h2><p>List.</p>"
+            "<a name=\"chgappt2\"></a><p>No heading of its own.</p><h3>Later part</h3>"
+            "<a name=\"Bare\"></a><p>Nothing else.</p></body></html>");
+    f.close();
+    ui::set_help_file(path.toStdString());
+    Driver driver;
+    ui::show_help("Contents");
+    driver.run();
+    ASSERT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_contents(),
+              (std::vector<std::string>{"Help: Contents", "Open Dates and Times (F5)", "chgappt2",
+                                        "Bare"}));
+    driver.help_choose("Open Dates and Times (F5)");
+    EXPECT_EQ(driver.help_topic(), "Browsedates");
+    driver.help_choose("Bare");
+    EXPECT_EQ(driver.help_topic(), "Bare");
+    ui::set_help_file("halvorin.hlp");
+}
+
 TEST(StopBox, AbortEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QMenu;
+class QPlainTextEdit;
 
 namespace platform::ui::detail {
 
@@ -95,6 +96,14 @@ private:
     bool laying_out_ = false;
     bool showing_ = false;
 };
+
+// An edit's text kept within `bytes` bytes of UTF-8, the width of the field it edits: what
+// was typed or pasted past that is taken back (the characters just before `cursor`, which
+// were put there last, then the end), whole characters only. Moves `cursor` with the text.
+QString fit_bytes(const QString& text, int& cursor, int bytes);
+
+// The same limit on a multi-line text box, applied as it is edited.
+void limit_bytes(QPlainTextEdit* edit, int bytes);
 
 class PictureLabel : public QLabel {
 public:

@@ -49,6 +49,11 @@ struct ControlImpl {
     int tab_index = -1; // tabs: index in their sheet
     bool hidden = false;
     bool disabled = false;
+    // The text last read from the edit was refused by its picture: why, and the value the
+    // variable kept (a pattern's refused text stays shown until the variable changes).
+    bool refused = false;
+    std::string refusal;
+    Value refused_value;
 };
 
 struct DrawnText {

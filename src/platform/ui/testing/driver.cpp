@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,6 +38,23 @@ using detail::ControlImpl;
 using detail::WindowImpl;
 
 namespace {
+
+// Types `text` key by key. A character that is not ASCII comes as the text of its key
+// event, as a keyboard layout sends it.
+void type_keys(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+            continue;
+        }
+        QString character(c);
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            character += text.at(++i);
+        }
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+}
 
 WindowImpl& window_or_throw(WindowHandle h) {
     WindowImpl* w = detail::find_window(h);
@@ -221,6 +239,47 @@ bool Driver::help_showing() const {
 }
 std::string Driver::help_topic() const {
     return detail::help_topic_shown();
+}
+
+namespace {
+QListWidget* help_contents_list() {
+    QWidget* help = detail::help_widget();
+    if (help == nullptr) {
+        throw std::runtime_error("the help window is not showing");
+    }
+    auto* list = help->findChild<QListWidget*>(QStringLiteral("help-contents"));
+    if (list == nullptr) {
+        throw std::runtime_error("the help window has no contents list");
+    }
+    return list;
+}
+} // namespace
+
+std::vector<std::string> Driver::help_contents() const {
+    std::vector<std::string> out;
+    QListWidget* list = help_contents_list();
+    for (int i = 0; i < list->count(); ++i) {
+        out.push_back(list->item(i)->text().toStdString());
+    }
+    return out;
+}
+
+void Driver::help_choose(std::string_view entry) {
+    QListWidget* list = help_contents_list();
+    const auto found = list->findItems(
+        QString::fromUtf8(entry.data(), static_cast<int>(entry.size())), Qt::MatchExactly);
+    if (found.isEmpty()) {
+        throw std::runtime_error("the help contents list no entry \"" + std::string(entry) + "\"");
+    }
+    list->scrollToItem(found.front());
+    const QRect place = list->visualItemRect(found.front());
+    if (!list->isVisible() || place.isEmpty() ||
+        !list->viewport()->rect().contains(place.center())) {
+        throw std::runtime_error("the help contents entry \"" + std::string(entry) +
+                                 "\" cannot be clicked");
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    run();
 }
 
 std::string Driver::screenshot(std::string_view name) const {
@@ -517,7 +576,7 @@ void WindowProbe::type(int control, std::string_view text) {
     if (auto* le = qobject_cast<QLineEdit*>(e)) {
         le->selectAll();
         QTest::keyClick(le, Qt::Key_Delete);
-        QTest::keyClicks(le, t);
+        type_keys(le, t);
         // Leaving the control, as a Tab or a click elsewhere does.
         emit le->editingFinished();
     } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
@@ -528,7 +587,7 @@ void WindowProbe::type(int control, std::string_view text) {
         QApplication::sendEvent(te, &out);
     } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
         sp->selectAll();
-        QTest::keyClicks(sp, t);
+        type_keys(sp, t);
         sp->interpretText();
     } else {
         throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
@@ -549,7 +608,7 @@ void WindowProbe::type_enter(int control, std::string_view text) {
     driver_->run();
     le->selectAll();
     QTest::keyClick(le, Qt::Key_Delete);
-    QTest::keyClicks(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    type_keys(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     QTest::keyClick(le, Qt::Key_Return);
     driver_->run();
 }

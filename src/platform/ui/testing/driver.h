@@ -136,6 +136,8 @@ public:
 
     bool help_showing() const;
     std::string help_topic() const;
+    std::vector<std::string> help_contents() const; // the help window's contents list, as shown
+    void help_choose(std::string_view entry);       // click that entry of the contents list
 
     // Saves the screen as the operator would see it (the frame, its child windows and every
     // dialog and box above it) to $HALVORIN_TEST_OUTPUT/<name>.png; returns the path.
