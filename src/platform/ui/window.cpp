@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTimer>
@@ -857,7 +858,7 @@ struct Builder {
             break;
         }
         case ControlKind::list: {
-            auto* tree = new QTreeWidget(surface);
+            auto* tree = new ListTree(surface);
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
@@ -902,6 +903,21 @@ struct Builder {
                 if (!wp->updating) {
                     wp->post(Event{EventKind::double_click, id, keys::mouse_left});
                 }
+            });
+            tree->set_ask([wp, id](int how, int amount) {
+                if (wp->updating) {
+                    return;
+                }
+                // While the thumb is dragged only its latest place counts.
+                if (how == scroll::thumb && !wp->queue.empty()) {
+                    Event& last = wp->queue.back().event;
+                    if (last.kind == EventKind::scrolled && last.control == id &&
+                        last.key == scroll::thumb) {
+                        last.data = amount;
+                        return;
+                    }
+                }
+                wp->post(Event{EventKind::scrolled, id, how, amount});
             });
             widget = tree;
             break;
@@ -1268,6 +1284,7 @@ void run_standard_action(WindowImpl& w, StandardAction action) {
 
 } // namespace detail
 
+using detail::ListTree;
 using detail::WindowImpl;
 
 // ---- Window ----------------------------------------------------------------------------
@@ -2307,17 +2324,19 @@ int Window::visible_rows(int control) const {
     if (c == nullptr || !c->widget) {
         return 0;
     }
-    if (auto* tree = qobject_cast<QTreeWidget*>(c->widget)) {
-        int row = tree->fontMetrics().height() + 2;
-        if (tree->topLevelItemCount() > 0) {
-            row = std::max(row, tree->visualItemRect(tree->topLevelItem(0)).height());
-        }
-        int height = tree->height() -
-                     (tree->isHeaderHidden() ? 0 : tree->header()->sizeHint().height()) -
-                     2 * tree->frameWidth();
-        return std::max(1, height / std::max(1, row));
+    if (auto* tree = dynamic_cast<ListTree*>(c->widget.data())) {
+        return tree->fitting_rows(c->desc.icons);
     }
     return c->desc.drop_rows;
+}
+
+void Window::set_scroll(int control, int place, bool scrolls) {
+    auto* c = impl_->control(control);
+    if (c != nullptr) {
+        if (auto* tree = dynamic_cast<ListTree*>(c->widget.data())) {
+            tree->show_thumb(std::clamp(place, 0, 100), scrolls);
+        }
+    }
 }
 
 void Window::set_column_header(int control, int column, std::string_view header) {

@@ -122,6 +122,9 @@ public:
     int selection(int control) const; // row number from 1; 0 none
     void set_selection(int control, int row);
     int visible_rows(int control) const; // rows that fit in the list's height
+    // A list's scroll bar: where its thumb stands (0 top to 100 bottom), and whether there is
+    // anywhere to scroll. The bar and the wheel come back as scrolled events.
+    void set_scroll(int control, int place, bool scrolls);
     void set_column_header(int control, int column, std::string_view header);
 
     // Plain text drawn on the window at a position (dialog units), kept across repaints

@@ -6,8 +6,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,42 @@ class DropBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     void showPopup() override;
+};
+
+// A list: it shows one page of rows, which the program reads; its own vertical scroll bar
+// asks the program to scroll (rows, pages, a thumb place from 0 to 100) instead of moving
+// the rows itself, and shows where the program puts the thumb. The wheel asks for rows.
+class ListTree : public QTreeWidget {
+public:
+    using Ask = std::function<void(int how, int amount)>; // ui::scroll codes
+    explicit ListTree(QWidget* parent);
+
+    void set_ask(Ask ask) { ask_ = std::move(ask); }
+    // Where the thumb stands (0 to 100), and whether there is anywhere to scroll.
+    void show_thumb(int place, bool scrolls);
+    QScrollBar* rows_bar() const { return bar_; }
+    // The rows that fit in the list's height, each row as high as the list draws one (with
+    // an icon in lists that have icons).
+    int fitting_rows(bool icons);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void updateGeometries() override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override;
+
+private:
+    class Bar;
+    void ask(int how, int amount);
+    void wheel(QWheelEvent* event);
+
+    QScrollBar* bar_;
+    Ask ask_;
+    int thumb_ = 0;      // the program's place, kept while the person drags the thumb
+    int wheel_turn_ = 0; // eighths of a degree not yet a notch
+    int row_height_ = 0; // measured once per font
+    bool laying_out_ = false;
+    bool showing_ = false;
 };
 
 // An edit's text kept within `bytes` bytes of UTF-8, the width of the field it edits: what
