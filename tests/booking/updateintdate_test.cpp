@@ -686,16 +686,20 @@ TEST_F(Booking, SecondOperatorOnAnotherThreadIsRefusedAndNeverOverwrites) {
 
 // Another program instance books the slot (tests/booking/updateintdate_booker.cpp) while
 // this one has the form open.
-int book_in_other_process(const std::string& folder, std::int64_t position, const char* name) {
-    std::string pos = std::to_string(position);
-    std::vector<char*> argv{const_cast<char*>(HALVORIN_BOOKER), const_cast<char*>(folder.c_str()),
-                            pos.data(), const_cast<char*>(name), nullptr};
+int run_other_process(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>(HALVORIN_BOOKER)};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawn(&pid, HALVORIN_BOOKER, nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+int book_in_other_process(const std::string& folder, std::int64_t position, const char* name) {
+    return run_other_process({folder, std::to_string(position), name});
 }
 
 TEST_F(Booking, SlotBookedByAnotherProcessIsRefusedAndNeverOverwritten) {
@@ -718,5 +722,58 @@ TEST_F(Booking, SlotBookedByAnotherProcessIsRefusedAndNeverOverwritten) {
     w.press(bf::cancel_button);
     EXPECT_EQ(call.response, 2);
 }
+
+// --- a person added while the form is open -------------------------------------------------
+
+struct AddedElsewhere {
+    const char* name;
+    bool other_process; // another station; else the people form on another thread
+};
+
+void PrintTo(const AddedElsewhere& a, std::ostream* os) {
+    *os << a.name;
+}
+
+class PersonAddedElsewhere : public Booking,
+                             public ::testing::WithParamInterface<AddedElsewhere> {};
+
+TEST_P(PersonAddedElsewhere, IsOfferedAndTypingTheNameChoosesThatPerson) {
+    Call call;
+    auto w = open_form(call, slot_at);
+    ASSERT_EQ(listed(w, bf::lastname_combo),
+              (std::vector<std::string>{"Adams", "Smith", "Smith", "Young"}));
+    if (GetParam().other_process) {
+        ASSERT_EQ(run_other_process({folder.path().string(), "person", "Quinn", "Quentin"}), 0);
+    } else {
+        driver.start([] {
+            shell::PendingRequest() = cl::requests::insert;
+            maintenance::UpdatePeople();
+        });
+        auto p = driver.window(add_person_title);
+        p.type(pf::lastname_entry, "Quinn");
+        p.type(pf::firstname_entry, "Quentin");
+        p.press(pf::ok_button);
+        ASSERT_FALSE(driver.has_window(add_person_title));
+    }
+    ASSERT_EQ(people_names().size(), 6u);
+
+    // Back in the booking form the list offers the new person ...
+    w.focus(bf::lastname_combo);
+    EXPECT_EQ(listed(w, bf::lastname_combo),
+              (std::vector<std::string>{"Adams", "Quinn", "Smith", "Smith", "Young"}));
+    // ... and typing the name chooses that person instead of adding a second record.
+    w.type(bf::lastname_combo, "Quinn");
+    EXPECT_FALSE(driver.has_window(add_person_title));
+    EXPECT_EQ(w.text(bf::firstname_entry), "Quentin");
+    w.press(bf::ok_button);
+    EXPECT_EQ(call.response, 1);
+    EXPECT_EQ(str(stored(slot_at)->lastname), "Quinn");
+    EXPECT_EQ(people_names().size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, PersonAddedElsewhere,
+                         ::testing::Values(AddedElsewhere{"OnAnotherThread", false},
+                                           AddedElsewhere{"AtAnotherStation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "maintenance/resources.h"
 #include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/recording_reporter.h"
+#include "platform/classlib/thumb_scale.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/format/clock.h"
 #include "platform/format/date.h"
@@ -24,9 +25,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,31 +256,77 @@ TEST_F(Maintenance, TheChangeTitleShowsTheStoredLastNameWithAllItsBlanks) {
     EXPECT_FALSE(driver.has_window(title));
 }
 
-TEST_F(Maintenance, OkKeepsABlankSalutationAndSexUnlessTheOperatorTurnsTheSpin) {
+TEST_F(Maintenance, SpinsShowABlankOrUnlistedFieldAsItIsAndKeepItUntilTheOperatorTurnsThem) {
     using namespace maintenance::people_form;
     add_person("17", "Ann", "Smith");
-    auto read = [] {
-        data::PeopleRelations->open();
-        data::assign(data::people_record().idnumber, "17");
-        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
-    };
+    add_person("18", "Bea", "Jones");
+    {
+        // A salutation from before the choices were what they are now.
+        ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+        data::assign(data::people_record().idnumber, "18");
+        ASSERT_EQ(data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY), Level::benign);
+        data::assign(data::people_record().salutation, "Prof");
+        data::assign(data::people_record().sex, "F");
+        ASSERT_EQ(data::PeopleAccess->put(), Level::benign);
+        data::PeopleRelations->close();
+    }
     auto salutation_and_sex = [this] {
         return stored<data::People>(data::PeopleAccess, [](const data::People& p) {
-            return std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
+            return std::string(data::clipped(p.idnumber)) + ":" +
+                   std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
         });
     };
-    const std::string title = "Record Will Be Changed  (Smith" + std::string(20, ' ') + ")";
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    auto f = driver.window(title);
-    f.type(firstname_entry, "Anne");
-    f.press(ok_button);
-    EXPECT_FALSE(driver.has_window(title));
-    EXPECT_EQ(salutation_and_sex(), Names{"     | "});
-
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    driver.window(title).type(salutation_spin, "Dr.");
-    driver.window(title).press(ok_button);
-    EXPECT_EQ(salutation_and_sex(), Names{"Dr.  | "});
+    struct Case {
+        const char* id;
+        const char* last;
+        const char* salutation_shown;
+        const char* sex_shown;
+        std::function<void(ui::testing::WindowProbe&)> act;
+        const char* salutation_shown_after;
+        const char* sex_shown_after;
+        std::string stored_after;
+    };
+    const std::vector<Case> cases = {
+        {"17", "Smith", "", "", [](auto& f) { f.type(firstname_entry, "Anne"); }, "", "",
+         "17:     | "},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(firstname_entry, "Beatrix"); }, "Prof",
+         "F", "18:Prof |F"},
+        // Turning a blank spin either way starts at its first choice.
+        {"17", "Smith", "", "",
+         [](auto& f) {
+             f.focus(sex_spin);
+             f.key(ui::keys::down);
+             f.focus(salutation_spin);
+             f.key(ui::keys::up);
+             f.key(ui::keys::up);
+         },
+         "Mrs.", "M", "17:Mrs. |M"},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(salutation_spin, "Dr."); }, "Dr.", "F",
+         "18:Dr.  |F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.salutation_shown_after);
+        const std::string id = c.id;
+        start_form(maintenance::UpdatePeople, cl::requests::change, [id] {
+            data::PeopleRelations->open();
+            data::assign(data::people_record().idnumber, id);
+            data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+        });
+        const std::string title = "Record Will Be Changed  (" + std::string(c.last) +
+                                  std::string(25 - std::strlen(c.last), ' ') + ")";
+        ASSERT_TRUE(driver.has_window(title));
+        auto f = driver.window(title);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown);
+        c.act(f);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown_after);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown_after);
+        f.press(ok_button);
+        EXPECT_FALSE(driver.has_window(title));
+        Names all = salutation_and_sex();
+        EXPECT_NE(std::find(all.begin(), all.end(), c.stored_after), all.end())
+            << ::testing::PrintToString(all);
+    }
 }
 
 // --- what the forms take -------------------------------------------------------------------
@@ -880,6 +929,105 @@ TEST_F(Maintenance, DeleteAsksWithoutTheFormAndTouchesOnlyThePeopleFile) {
     driver.answer(ui::buttons::yes);
     EXPECT_EQ(people_ids(), Names{"1/Adams"});
     EXPECT_EQ(b.rows(people_browse::list).size(), 1u);
+    b.press(people_browse::close_button);
+}
+
+TEST_F(Maintenance, TenThousandPeopleScrollByWheelTrackAndThumbWhichTheLettersPlace) {
+    // Random names, appended in one go as an import would.
+    struct Person {
+        std::string last, first;
+    };
+    std::vector<Person> people;
+    std::mt19937 random(22);
+    auto name = [&](std::size_t length) {
+        std::string n(1, static_cast<char>('A' + random() % 26));
+        while (n.size() < length)
+            n += static_cast<char>('a' + random() % 26);
+        return n;
+    };
+    ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+    for (int i = 0; i < 10000; ++i) {
+        people.push_back({name(5 + random() % 5), name(4 + random() % 4)});
+        data::people_file().clear_record();
+        data::People& p = data::people_record();
+        data::assign(p.idnumber, "P" + std::to_string(100000 + i));
+        data::assign(p.lastname, people.back().last);
+        data::assign(p.firstname, people.back().first);
+        ASSERT_TRUE(data::people_file().append());
+    }
+    ASSERT_TRUE(data::people_file().build_keys());
+    data::PeopleRelations->close();
+    auto upper = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::stable_sort(people.begin(), people.end(), [&](const Person& a, const Person& b) {
+        return std::make_pair(upper(a.last), upper(a.first)) <
+               std::make_pair(upper(b.last), upper(b.first));
+    });
+
+    driver.start(BrowsePeople);
+    auto b = driver.window(people_browse::title);
+    constexpr int list = people_browse::list;
+    const std::size_t page = b.rows(list).size();
+    ASSERT_GE(page, 5u);
+    auto shown_from = [&](std::size_t from) {
+        const auto rows = b.rows(list);
+        if (rows.size() != page)
+            return false;
+        for (std::size_t i = 0; i < page; ++i)
+            if (trimmed(rows[i][2]) != people[from + i].last ||
+                trimmed(rows[i][1]) != people[from + i].first)
+                return false;
+        return true;
+    };
+    auto highlighted = [&] {
+        const auto row = b.rows(list).at(static_cast<std::size_t>(b.selection(list) - 1));
+        return trimmed(row[2]);
+    };
+    // The thumb stands where the letters of the last name place it between the list's first
+    // and last names; away from the ends of the list it keeps off the ends of the bar.
+    cl::TextThumbScale letters("PEO:LASTNAME");
+    letters.set_range(people.front().last, people.back().last);
+    auto place = [&](const std::string& last) {
+        return std::clamp(letters.percent_of_text(last), 1, 99);
+    };
+    EXPECT_TRUE(shown_from(0));
+    EXPECT_EQ(b.thumb(list), 0);
+
+    b.wheel(list, 2); // three rows a notch
+    EXPECT_TRUE(shown_from(6));
+    EXPECT_EQ(b.thumb(list), place(highlighted()));
+    b.wheel(list, -1);
+    EXPECT_TRUE(shown_from(3));
+    // The highlight stayed on its person, the fourth row, and keeps that row as it pages.
+    b.scroll_track(list, true);
+    EXPECT_TRUE(shown_from(3 + page));
+    EXPECT_EQ(highlighted(), people[6 + page].last);
+    EXPECT_EQ(b.thumb(list), place(people[6 + page].last));
+
+    b.drag_thumb(list, 50);
+    const auto at = std::find_if(people.begin(), people.end(),
+                                 [&](const Person& p) { return p.last == highlighted(); });
+    ASSERT_NE(at, people.end());
+    ASSERT_NE(at, people.begin());
+    const auto k = static_cast<std::size_t>(at - people.begin());
+    EXPECT_TRUE(shown_from(k)) << "listed from the person the thumb's place finds";
+    EXPECT_LT(upper(at[-1].last), upper(at->last)) << "the first of the names at that place";
+    EXPECT_NEAR(place(at->last), 50, 2);
+    EXPECT_EQ(b.thumb(list), place(at->last));
+    b.scroll_track(list, false);
+    EXPECT_TRUE(shown_from(k - page));
+
+    b.drag_thumb(list, 100);
+    EXPECT_TRUE(shown_from(people.size() - page));
+    EXPECT_EQ(highlighted(), people.back().last);
+    EXPECT_EQ(b.thumb(list), 100);
+    b.drag_thumb(list, 0);
+    EXPECT_TRUE(shown_from(0));
+    EXPECT_EQ(b.thumb(list), 0);
+    driver.screenshot("people-browse-scrolled");
     b.press(people_browse::close_button);
 }
 

@@ -99,6 +99,7 @@ void DropList::load() {
                             ? window_.text(control_)
                             : std::string();
     rows_.clear();
+    version_ = file_.version();
     view_.for_each([&](const views::Row& r) {
         rows_.push_back(r);
         return true;
@@ -145,6 +146,26 @@ void DropList::load() {
     }
 }
 
+bool DropList::reload_if_changed() {
+    if (!loaded_ || file_.version() == version_) {
+        return false;
+    }
+    const bool combo = window_.kind(control_) == ui::ControlKind::drop_combo;
+    const std::string typed = combo ? window_.text(control_) : std::string();
+    const int shown = window_.selection(control_) - 1;
+    const std::int64_t at = shown >= 0 && shown < static_cast<int>(rows_.size())
+                                ? rows_[static_cast<std::size_t>(shown)].position
+                                : 0;
+    load();
+    if (int row = at != 0 ? find_position(at) : -1; row >= 0 && row != chosen_) {
+        window_.set_selection(control_, row + 1); // picked, not yet taken
+    }
+    if (combo) {
+        window_.set_edit_text(control_, typed);
+    }
+    return true;
+}
+
 bool DropList::choose(int row) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
         return false;
@@ -171,6 +192,7 @@ bool DropList::choose(int row) {
 
 int DropList::take_event(const ui::Event& e) {
     if (e.kind == ui::EventKind::accepted && e.control == control_) {
+        reload_if_changed();
         choose(window_.selection(control_) - 1);
         return 5;
     }
@@ -236,6 +258,8 @@ int DropCombo::take_event(const ui::Event& e) {
     if (e.kind == ui::EventKind::new_selection) {
         return 5; // the accepted event that follows a picked row does the work
     }
+    // A person added elsewhere meanwhile is found, not added a second time.
+    reload_if_changed();
     accept_text(window().text(control()));
     return 5;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace platform::classlib {
 
@@ -190,8 +191,12 @@ void ReportController::close_with(std::uint8_t response) {
     WindowController::close_with(response);
 }
 
+int ReportController::progress_percent() const {
+    return process_->percent();
+}
+
 void ReportController::show_progress() {
-    int percent = process_->percent();
+    int percent = progress_percent();
     if (percent == shown_percent_ || !window().is_open()) {
         return;
     }
@@ -205,7 +210,7 @@ void ReportController::show_progress() {
         }
     }
     if (text_ != 0) {
-        window().set_text(text_, process_->percent_text());
+        window().set_text(text_, std::to_string(percent) + "% Completed");
     }
 }
 

@@ -55,12 +55,12 @@ void keep_record_for_next_insert() {
 
 void save_window_geometry(SettingsFile& settings, std::string_view section, ui::Window& window) {
     WindowGeometry g;
-    ui::Rect r = window.geometry();
+    ui::Rect r = window.normal_geometry();
     g.x = r.x;
     g.y = r.y;
     g.width = r.width;
     g.height = r.height;
-    g.maximized = window.maximized();
+    g.maximized = window.keeps_maximized();
     g.iconized = window.iconized();
     g.resizable = window.resizable();
     save_geometry(settings, section, g);

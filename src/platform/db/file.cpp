@@ -256,6 +256,10 @@ struct File::Impl {
     int temporary_users = 0;
     LockLevels temporary_levels;
 
+    // what version() tells: bumped by every write, and when another process committed
+    std::uint64_t version = 0;
+    std::int64_t data_version = -1; // the connection's, when version() last looked
+
     // a pending bulk append: one open write transaction with the keys dropped
     bool bulk = false;
     std::string pending_duplicate; // description of a key whose bulk build failed at close
@@ -443,6 +447,7 @@ struct File::Impl {
     // statement), else in its own immediate transaction (retrying the whole).
     template <class F>
     int write(F&& body) {
+        ++version;
         if (in_transaction())
             return retry(body);
         return retry([&] {
@@ -1042,6 +1047,7 @@ void File::Impl::close_all() {
 
 Status File::create() {
     Impl& d = *impl_;
+    ++d.version;
     ThreadId me = runtime::current_thread();
     for (const auto& [t, o] : d.opens)
         if (t != me)
@@ -1181,6 +1187,12 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
     std::vector<std::string> where;
     if (k && !k->where.empty())
         where.push_back(k->where);
+    if (reading.outside_of >= 0) {
+        if (reading.outside_of >= static_cast<int>(keys.size()))
+            return false;
+        const std::string& in_key = keys[static_cast<std::size_t>(reading.outside_of)].where;
+        where.push_back(in_key.empty() ? "0" : "NOT " + in_key);
+    }
 
     auto binds_for = [&](const std::vector<Value>& values, std::size_t n) {
         std::vector<Bind> b;
@@ -1433,6 +1445,22 @@ std::int64_t File::count(const ScanSpec& reading) {
     }
     d.done();
     return n;
+}
+
+std::uint64_t File::version() {
+    Impl& d = *impl_;
+    if (d.db != nullptr && d.carrier == nullptr) {
+        int rc;
+        auto st = d.prepare("PRAGMA main.data_version", rc);
+        if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            const std::int64_t seen = sqlite3_column_int64(st.get(), 0);
+            if (seen != d.data_version) {
+                d.data_version = seen;
+                ++d.version;
+            }
+        }
+    }
+    return d.version;
 }
 
 std::int64_t File::records() {

@@ -107,6 +107,8 @@ struct ScanSpec {
     std::optional<KeyBound> high; // records at or before this bound
     std::optional<Anchor> from;   // where to begin in the scan's direction
     std::size_t limit = 0;        // 0: no limit
+    int outside_of = -1;          // a key: only the records it leaves out (none when it is
+                                  // not optional)
 };
 
 // Which stored record a buffer's contents stand for: its position and the copy that was read
@@ -248,6 +250,10 @@ public:
     Status flush();
     // Number of records; -1 when the file cannot be read.
     std::int64_t records();
+    // Changes whenever the records may have changed since it was last asked: a write of this
+    // process (any thread) or a commit of another process. Lists that hold the whole file
+    // read it again when it moves.
+    std::uint64_t version();
 
     // --- reads for views ---------------------------------------------------------------
     // Reads records in an order within a range, from an anchor, forward or backward,

@@ -243,6 +243,8 @@ std::string_view event_name(EventKind kind) {
         return "MouseDown";
     case EventKind::mouse_up:
         return "MouseUp";
+    case EventKind::scrolled:
+        return "Scrolled";
     case EventKind::open_window:
         return "OpenWindow";
     case EventKind::close_window:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +119,38 @@ TEST_F(DbProcess, PutOnARecordTheOtherProcessChangedIsRefused) {
     EXPECT_EQ(f.put().code, ErrorCode::RecordChanged);
     ASSERT_TRUE(f.get_at(1));
     EXPECT_EQ(TEXT(f.record_as<Slot>().lastname), "Booked by the other");
+}
+
+TEST_F(DbProcess, TheVersionMovesWithEveryWriteHereAndWithTheOtherProcessCommits) {
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open());
+    std::uint64_t v = f.version();
+    auto moved = [&] {
+        const std::uint64_t now = f.version();
+        return std::exchange(v, now) != now;
+    };
+    ASSERT_TRUE(f.get_at(1));
+    f.scan({}, [](const void*, std::int64_t) { return true; });
+    EXPECT_FALSE(moved()) << "reads";
+    dbtest::fill(f, "Desk", "72688", 2);
+    ASSERT_TRUE(f.add());
+    EXPECT_TRUE(moved()) << "add";
+    EXPECT_FALSE(moved()) << "nothing since";
+    SET_TEXT(f.record_as<Slot>().lastname, "Booked");
+    ASSERT_TRUE(f.put());
+    EXPECT_TRUE(moved()) << "put";
+    ASSERT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  if (!g.open())
+                      return 90;
+                  dbtest::fill(g, "Hall", "72689", 3);
+                  return code(g.add());
+              }),
+              0);
+    EXPECT_TRUE(moved()) << "the other process added a record";
+    EXPECT_FALSE(moved());
+    ASSERT_TRUE(f.erase());
+    EXPECT_TRUE(moved()) << "erase";
 }
 
 TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {

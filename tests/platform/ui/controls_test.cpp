@@ -4,9 +4,12 @@
 #include "platform/ui/testing/driver.h"
 #include "support/ui_loop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 #include <array>
 #include <cstring>
@@ -218,6 +221,65 @@ TEST_F(ControlsTest, ChecksRadiosSpinsAndDropListsStoreTheirValues) {
     EXPECT_EQ(trimmed(record.reason.data(), 20), "Follow-up");
     EXPECT_NE(std::find(log.begin(), log.end(), "NewSelection 13"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Accepted 8"), log.end());
+}
+
+TEST_F(ControlsTest, ADropListOpensAsWideAsItsBox) {
+    auto w = driver.window("Every Control");
+    w.tab(13, 2);
+    QComboBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == "Every Control") {
+            for (QComboBox* c : top->findChildren<QComboBox*>()) {
+                if (c->isVisible()) {
+                    box = c;
+                }
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    driver.run();
+    QWidget* list = box->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), box->width()) << "its columns are wider than the box";
+    EXPECT_EQ(list->mapToGlobal(QPoint(0, 0)).x(), box->mapToGlobal(QPoint(0, 0)).x());
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    driver.run();
+}
+
+TEST(WindowFlags, WindowsOfTheirOwnHaveNoMinimizeAndOnlyAMaximizeBoxWhenTheyAskForIt) {
+    struct Case {
+        const char* title;
+        bool resizable;
+        bool maximize_box;
+    };
+    Driver driver;
+    for (const Case& c :
+         {Case{"Fixed", false, false}, Case{"Sizable", true, false}, Case{"Viewer", true, true}}) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> log;
+        driver.start([&] {
+            ui::WindowDesc d;
+            d.title = c.title;
+            d.at = {0, 0, 100, 40};
+            d.resizable = c.resizable;
+            d.maximize_box = c.maximize_box;
+            d.controls = {ui::button("&Close").at_(10, 10, 40, 14)};
+            ui::Window w(d);
+            w.open();
+            event_loop(w, log);
+        });
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == c.title) {
+                shown = top;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_EQ(bool(shown->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximize_box);
+        driver.window(c.title).close();
+    }
 }
 
 TEST_F(ControlsTest, ButtonsGetSelectedBeforeAccepted) {
