@@ -2,6 +2,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,12 +55,12 @@ void keep_record_for_next_insert() {
 
 void save_window_geometry(SettingsFile& settings, std::string_view section, ui::Window& window) {
     WindowGeometry g;
-    ui::Rect r = window.geometry();
+    ui::Rect r = window.normal_geometry();
     g.x = r.x;
     g.y = r.y;
     g.width = r.width;
     g.height = r.height;
-    g.maximized = window.maximized();
+    g.maximized = window.keeps_maximized();
     g.iconized = window.iconized();
     g.resizable = window.resizable();
     save_geometry(settings, section, g);
@@ -330,6 +331,9 @@ Level WindowController::run_events() {
 }
 
 Level WindowController::handle_event(const ui::Event& event) {
+    if (event.kind == ui::EventKind::accepted) {
+        told_refusals_.erase(event.control);
+    }
     Level l = dispatch_event(event);
     if (completion_requested_) {
         // The OK pass runs after the form's own handling of OK has returned.
@@ -395,6 +399,21 @@ Level WindowController::dispatch_event(const ui::Event& event) {
             return l;
         }
     }
+    return Level::benign;
+}
+
+Level WindowController::on_rejected(int control) {
+    const std::string why = window_.refusal(control);
+    if (why.empty()) {
+        return Level::benign;
+    }
+    const std::string typed = window_.text(control);
+    auto told = told_refusals_.find(control);
+    if (told == told_refusals_.end() || told->second != typed) {
+        told_refusals_[control] = typed;
+        ui::message(why, refused_entry_caption);
+    }
+    window_.select(control);
     return Level::benign;
 }
 

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -501,6 +503,13 @@ void halt(int code) {
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+bool deny_core_dumps() {
+    const struct rlimit none { 0, 0 };
+    const bool no_core = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    const bool undumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    return no_core && undumpable;
 }
 
 void on_halt(std::function<void()> handler) {

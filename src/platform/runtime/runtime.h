@@ -114,6 +114,12 @@ struct ThreadCancelled {};
 [[noreturn]] void halt(int code = 0);
 void on_halt(std::function<void()> handler);
 
+// Asks the system for no core dump of this process and no access to its memory by other
+// processes of the same account (debuggers, /proc/<pid>/mem): either would show the secrets
+// the program holds, such as the operators file's owner password and the logons, in clear.
+// Called first thing at start. False when the system refused either request.
+bool deny_core_dumps();
+
 // Per-thread storage: one value of each type T per program thread (and one for the root),
 // default-constructed on first use and destroyed when the thread ends. A new thread starts
 // with blank state. The root's values live until the process ends.

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -175,6 +176,7 @@ public:
     }
 
     std::string shown() const { return shown_.toStdString(); }
+    bool placed = false; // over the frame the first time, where it was left afterwards
 
 private:
     bool topic_exists(const QString& topic) const {
@@ -225,6 +227,24 @@ HelpWindow* open_help() {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         return nullptr;
+    }
+    if (!help->isVisible()) {
+        // Wholly on the screen, however large the frame is or wherever it stands.
+        QRect place(help->geometry().topLeft(), help->size());
+        WindowImpl* f = frame_window();
+        if (!help->placed && f && f->main) {
+            place.moveCenter(f->main->geometry().center());
+        }
+        help->placed = true;
+        QScreen* screen = QGuiApplication::screenAt(place.center());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen != nullptr) {
+            place.setSize(place.size().boundedTo(screen->availableGeometry().size() -
+                                                 QSize(16, 48))); // room for the decoration
+        }
+        help->setGeometry(on_screen(place, help));
     }
     help->show();
     raise_window(help);

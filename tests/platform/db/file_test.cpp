@@ -1,5 +1,6 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
+#include "support/damage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -283,6 +285,79 @@ TEST_F(DbFile, OpenRefusals) {
     std::ofstream(tmp.file("junk.tps")) << "this is not a data file, not at all, no";
     File junk(dbtest::slot_definition(tmp.file("junk.tps")));
     EXPECT_EQ(junk.open().code, ErrorCode::UnreadableFile);
+}
+
+TEST_F(DbFile, ADamagedFileSaysSoAndAScanKeepsWhatLiesBeforeTheDamage) {
+    constexpr int total = 3000;
+    Transaction tx;
+    ASSERT_TRUE(tx.begin({file.get()}));
+    for (int i = 0; i < total; ++i) {
+        dbtest::fill(*file, "Room " + std::to_string(i % 7), std::to_string(70000 + i), i + 1,
+                     "Name " + std::to_string(i));
+        std::memset(rec().memo, 'm', sizeof rec().memo);
+        ASSERT_TRUE(file->add()) << last_error().text();
+    }
+    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(halvorin::test::zero_middle_pages(path, 3));
+    ASSERT_TRUE(file->open()) << last_error().text(); // its first pages are sound
+
+    std::size_t visited = 0;
+    const std::size_t scanned = file->scan({}, [&](const void*, std::int64_t) {
+        ++visited;
+        return true;
+    });
+    EXPECT_EQ(last_error().code, ErrorCode::DamagedFile);
+    EXPECT_EQ(last_error().text(), "Data File Is Damaged");
+    EXPECT_EQ(last_error().file, "dates.tps");
+    EXPECT_GT(visited, 0u);
+    EXPECT_LT(visited, std::size_t{total});
+    EXPECT_EQ(scanned, visited);
+
+    EXPECT_EQ(file->build_keys().code, ErrorCode::DamagedFile);
+    file->set(physical_order);
+    Status s;
+    while ((s = file->next()))
+        ;
+    EXPECT_EQ(s.code, ErrorCode::DamagedFile);
+}
+
+TEST(DbFileModes, NewFilesAreForTheOwnerAndTheGroupOnly) {
+    dbtest::TempFolder tmp;
+    struct Case {
+        const char* name;
+        Driver driver;
+        mode_t umask;
+    };
+    const Case cases[] = {
+        {"dates.tps", Driver::Indexed, 022},
+        {"people.tps", Driver::Indexed, 0},
+        {"appts.csv", Driver::CommaSeparated, 022},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t before = ::umask(c.umask);
+        FileDefinition def = dbtest::slot_definition(tmp.file(c.name));
+        def.driver = c.driver;
+        if (c.driver == Driver::CommaSeparated)
+            def.keys.clear();
+        File f(def);
+        EXPECT_TRUE(f.create()) << last_error().text();
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(tmp.file(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+    }
+    // A file that is there keeps the mode its owner gave it.
+    ASSERT_EQ(::chmod(tmp.file("appts.csv").c_str(), 0600), 0);
+    FileDefinition def = dbtest::slot_definition(tmp.file("appts.csv"));
+    def.driver = Driver::CommaSeparated;
+    def.keys.clear();
+    File again(def);
+    EXPECT_TRUE(again.create());
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp.file("appts.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DbFile, CloseAllFilesEndsPendingWork) {
