@@ -67,6 +67,11 @@ public:
                 ++waited_;
                 return Level::notice;
             }
+            if (built_ == 0) {
+                // A file made with other pages than its definition's takes them with its
+                // first key; one that cannot be converted now keeps working as it is.
+                (void)file.convert_page_size();
+            }
             const db::Status built = file.build_key(built_++);
             if (!built && built.code != db::ErrorCode::DuplicateKey) {
                 errors->report(cl::MessageId::retrieval_failed,

@@ -539,7 +539,7 @@ struct File::Impl {
     Status finish_bulk();
     Status end_bulk();
     Status build(const std::vector<int>& which, bool convert_pages);
-    void convert_page_size();
+    int convert_page_size();
     Status find_duplicate(const void* record, std::int64_t except);
     Status require_open(bool for_write);
 
@@ -1927,24 +1927,40 @@ Status File::empty() {
 
 // --- keys --------------------------------------------------------------------------------
 
-// A plain file made with another page size takes the definition's. Best effort: a file
-// that cannot be converted now (another process busy in it) keeps working as it is.
-void File::Impl::convert_page_size() {
+// A plain file made with another page size takes the definition's.
+int File::Impl::convert_page_size() {
     if (!def.owner.empty())
-        return; // read with its own page size, which the definition must keep
+        return SQLITE_OK; // read with its own page size, which the definition must keep
     int current = 0;
     {
-        int prc;
-        Stmt st = prepare("PRAGMA \"main\".page_size", prc);
-        if (!st || sqlite3_step(st.get()) != SQLITE_ROW)
-            return;
+        int rc;
+        Stmt st = prepare("PRAGMA \"main\".page_size", rc);
+        if (!st)
+            return rc;
+        rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            return rc;
         current = sqlite3_column_int(st.get(), 0);
     }
     if (current == def.page_size)
-        return;
-    if (exec("PRAGMA \"main\".page_size = " + std::to_string(def.page_size)) != SQLITE_OK)
-        return;
-    retry([&] { return exec("VACUUM"); });
+        return SQLITE_OK;
+    int rc = exec("PRAGMA \"main\".page_size = " + std::to_string(def.page_size));
+    if (rc != SQLITE_OK)
+        return rc;
+    return retry([&] { return exec("VACUUM"); });
+}
+
+Status File::convert_page_size() {
+    Impl& d = *impl_;
+    if (d.csv())
+        return d.done();
+    Status s = d.require_open(true);
+    if (!s)
+        return s;
+    if (d.carrier || d.in_transaction())
+        return d.fail(ErrorCode::TransactionError, {}, "a page size change inside a transaction");
+    const int rc = d.convert_page_size();
+    return rc == SQLITE_OK ? d.done() : d.fail_rc(rc);
 }
 
 Status File::Impl::build(const std::vector<int>& which, bool convert_pages) {
@@ -1984,8 +2000,10 @@ Status File::Impl::build(const std::vector<int>& which, bool convert_pages) {
         return finish(finish_bulk());
     std::size_t failed = 0;
     large_cache(true);
+    // Best effort: a file that cannot be converted now (another process busy in it) keeps
+    // working as it is.
     if (convert_pages && !in_transaction())
-        convert_page_size();
+        (void)convert_page_size();
     int rc = write([&] {
         for (int i : which) {
             const KeyInfo& k = keys[static_cast<std::size_t>(i)];

@@ -245,6 +245,10 @@ public:
     // DuplicateKey; the keys and records are then as before the build.
     Status build_keys();
     Status build_key(int key);
+    // A plain file made with another page size than its definition's is rewritten with it
+    // (build_keys does this first); nothing to do otherwise. Needs the file open for writing
+    // on this thread and no transaction; a file that cannot be rewritten now keeps its pages.
+    Status convert_page_size();
 
     // --- driver --------------------------------------------------------------------------
     // Driver options: "Recover=<seconds>" (lock recovery time), "QUICKSCAN=on|off".
