@@ -60,11 +60,6 @@ std::map<WindowHandle, WindowImpl*>& registry() {
 WindowHandle next_handle = 0;
 QPointer<QWidget> default_icon_holder; // unused; the icon lives on the application
 
-QRect to_pixels(const Rect& r) {
-    return QRect(units_to_pixels_x(r.x), units_to_pixels_y(r.y), units_to_pixels_x(r.width),
-                 units_to_pixels_y(r.height));
-}
-
 std::string rtrim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) {
         s.pop_back();
@@ -339,9 +334,6 @@ void WindowImpl::fill_rows(ControlImpl& c) {
                 const ColumnDesc& col = c.desc.columns[i];
                 Value v = i < row.cells.size() ? row.cells[i] : Value(std::string());
                 QString text = QString::fromStdString(format_cell(col, v));
-                if (col.data_indent > 0) {
-                    text.prepend(QString(col.data_indent / 4, ' '));
-                }
                 item->setText(static_cast<int>(i), text);
                 item->setTextAlignment(static_cast<int>(i), to_qt(col.data_align));
             }
@@ -385,6 +377,88 @@ void WindowImpl::fill_rows(ControlImpl& c) {
     --updating;
 }
 
+void WindowImpl::place(ControlImpl& c) {
+    QWidget* widget = c.widget;
+    if (widget == nullptr || c.desc.kind == ControlKind::tab ||
+        c.desc.kind == ControlKind::tool_prompt || c.desc.kind == ControlKind::menu) {
+        return;
+    }
+    const Rect& at = c.desc.at;
+    QRect r = base.pixels(at);
+    if (c.desc.kind == ControlKind::line) {
+        bool across = std::abs(at.width) >= std::abs(at.height);
+        widget->setGeometry(across ? QRect(r.x(), r.y() - 1, std::max(2, r.width()), 3)
+                                   : QRect(r.x() - 1, r.y(), 3, std::max(2, r.height())));
+        return;
+    }
+    if (at.width <= 0 || at.height <= 0) {
+        const QSize natural = widget->sizeHint();
+        if (at.width <= 0) {
+            r.setWidth(natural.width());
+        }
+        if (at.height <= 0) {
+            r.setHeight(natural.height());
+        }
+    }
+    widget->setGeometry(r);
+}
+
+void WindowImpl::fit_columns(ControlImpl& c) {
+    auto* tree = qobject_cast<QTreeWidget*>(c.widget);
+    if (tree == nullptr) {
+        return;
+    }
+    const std::vector<ColumnDesc>& columns = c.desc.columns;
+    QTreeWidgetItem* head = tree->headerItem();
+    auto* header = dynamic_cast<ListHeader*>(tree->header());
+    auto* cells = dynamic_cast<CellIndents*>(tree->itemDelegate());
+    if (header != nullptr) {
+        header->indents.clear();
+    }
+    if (cells != nullptr) {
+        cells->indents.clear();
+    }
+    bool grouped = std::any_of(columns.begin(), columns.end(),
+                               [](const ColumnDesc& col) { return !col.group.empty(); });
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDesc& col = columns[i];
+        int n = static_cast<int>(i);
+        QString text = QString::fromStdString(col.header);
+        if (header != nullptr) {
+            header->indents.push_back(base.x_pixels(col.header_indent));
+        }
+        if (cells != nullptr) {
+            cells->indents.push_back(base.x_pixels(col.data_indent));
+        }
+        if (grouped) {
+            // A group's caption stands over the first of its columns, on a line above.
+            bool starts = !col.group.empty() && (i == 0 || columns[i - 1].group != col.group);
+            text.prepend((starts ? QString::fromStdString(col.group) : QString()) + '\n');
+        }
+        head->setText(n, text);
+        head->setTextAlignment(n, to_qt(col.header_align));
+    }
+    // A width in units is room for text: the cell's own padding comes on top of it, and a
+    // column is never narrower than its header.
+    const int padding =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDesc& col = columns[i];
+        int n = static_cast<int>(i);
+        // The indent stands inside the width, but leaves at least a character of room.
+        int width = base.x_pixels(std::max(col.width, col.data_indent + 4)) + padding;
+        if (c.desc.icons && n == 0) {
+            width += tree->iconSize().isValid()
+                         ? tree->iconSize().width()
+                         : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        }
+        if (!col.hidden && !tree->isHeaderHidden()) {
+            width = std::max(width, tree->header()->sectionSizeHint(n));
+        }
+        tree->setColumnWidth(n, width);
+    }
+}
+
 namespace {
 // What a bound control shows for its variable's value now.
 QString shown_text(const ControlImpl& c) {
@@ -406,6 +480,9 @@ void WindowImpl::push(ControlImpl& c) {
     switch (c.desc.kind) {
     case ControlKind::string:
         static_cast<QLabel*>(c.widget.data())->setText(text);
+        if (c.desc.at.width <= 0 || c.desc.at.height <= 0) {
+            place(c); // a text without a size takes the size of what it shows now
+        }
         break;
     case ControlKind::entry: {
         auto* le = static_cast<QLineEdit*>(c.widget.data());
@@ -567,12 +644,14 @@ struct Builder {
     void apply_common(ControlImpl& c, QWidget* widget) {
         const ControlDesc& d = c.desc;
         widget->setProperty("hv_control", c.id);
-        if (d.kind != ControlKind::line) {
-            widget->setGeometry(to_pixels(d.at));
-        }
         if (!d.font.name.empty() || d.font.points > 0 || d.font.bold || d.font.italic) {
             widget->setFont(map_font(d.font, w.font));
         }
+        c.widget = widget;
+        if (d.kind == ControlKind::list) {
+            w.fit_columns(c);
+        }
+        w.place(c);
         std::optional<Colour> fg = d.colour ? d.colour : d.font.colour;
         if (fg || d.background) {
             QPalette p = widget->palette();
@@ -715,10 +794,13 @@ struct Builder {
             break;
         }
         case ControlKind::option: {
-            auto* g = new QGroupBox(QString::fromStdString(desc.text), surface);
+            QGroupBox* g = nullptr;
             if (desc.text.empty()) {
+                g = new QGroupBox(surface);
                 g->setFlat(true);
                 g->setStyleSheet(QStringLiteral("QGroupBox{border:0}"));
+            } else {
+                g = new GroupFrame(QString::fromStdString(desc.text), surface);
             }
             widget = g;
             break;
@@ -766,36 +848,23 @@ struct Builder {
         }
         case ControlKind::list: {
             auto* tree = new QTreeWidget(surface);
+            tree->setHeader(new ListHeader(tree));
+            tree->setItemDelegate(new CellIndents(tree));
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
             tree->setSelectionMode(QAbstractItemView::SingleSelection);
             tree->setColumnCount(static_cast<int>(desc.columns.size()));
             tree->setHeaderHidden(!desc.header);
+            // The header item sets the column count; fit_columns gives it its final texts.
             auto* head = new QTreeWidgetItem;
-            bool grouped = std::any_of(desc.columns.begin(), desc.columns.end(),
-                                       [](const ColumnDesc& col) { return !col.group.empty(); });
             for (std::size_t i = 0; i < desc.columns.size(); ++i) {
-                const ColumnDesc& col = desc.columns[i];
-                int n = static_cast<int>(i);
-                QString text = QString::fromStdString(col.header);
-                if (col.header_indent > 0) {
-                    text.prepend(QString(col.header_indent / 4, ' '));
-                }
-                if (grouped) {
-                    // A group's caption stands over the first of its columns, on a line above.
-                    bool starts =
-                        !col.group.empty() && (i == 0 || desc.columns[i - 1].group != col.group);
-                    text.prepend((starts ? QString::fromStdString(col.group) : QString()) + '\n');
-                }
-                head->setText(n, text);
-                head->setTextAlignment(n, to_qt(col.header_align));
+                head->setText(static_cast<int>(i), QString::fromStdString(desc.columns[i].header));
             }
             tree->setHeaderItem(head);
             for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                 const ColumnDesc& col = desc.columns[i];
                 int n = static_cast<int>(i);
-                tree->setColumnWidth(n, units_to_pixels_x(col.width));
                 tree->header()->setSectionResizeMode(n, col.resizable ? QHeaderView::Interactive
                                                                       : QHeaderView::Fixed);
                 tree->setColumnHidden(n, col.hidden);
@@ -828,10 +897,10 @@ struct Builder {
                 int total = 0;
                 for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                     view->setColumnWidth(static_cast<int>(i),
-                                         units_to_pixels_x(desc.columns[i].width));
+                                         w.base.x_pixels(desc.columns[i].width));
                     view->setColumnHidden(static_cast<int>(i), desc.columns[i].hidden);
                     if (!desc.columns[i].hidden) {
-                        total += units_to_pixels_x(desc.columns[i].width);
+                        total += w.base.x_pixels(desc.columns[i].width);
                     }
                 }
                 view->setMinimumWidth(std::min(total + 24, 900));
@@ -907,7 +976,7 @@ struct Builder {
             break;
         }
         case ControlKind::group: {
-            widget = new QGroupBox(QString::fromStdString(desc.text), surface);
+            widget = new GroupFrame(QString::fromStdString(desc.text), surface);
             break;
         }
         case ControlKind::panel: {
@@ -924,14 +993,9 @@ struct Builder {
         }
         case ControlKind::line: {
             auto* f = new QFrame(surface);
-            QRect r = to_pixels(desc.at);
-            if (std::abs(desc.at.width) >= std::abs(desc.at.height)) {
-                f->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-                f->setGeometry(r.x(), r.y() - 1, std::max(2, r.width()), 3);
-            } else {
-                f->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-                f->setGeometry(r.x() - 1, r.y(), 3, std::max(2, r.height()));
-            }
+            f->setFrameStyle((std::abs(desc.at.width) >= std::abs(desc.at.height) ? QFrame::HLine
+                                                                                  : QFrame::VLine) |
+                             QFrame::Sunken);
             widget = f;
             break;
         }
@@ -1187,11 +1251,12 @@ Window::Window(const WindowDesc& description)
     w.desc.controls.clear();
     w.desc.menus.clear();
     w.font = detail::map_font(description.font, QApplication::font());
+    w.base = detail::dialog_base(w.font);
     detail::registry()[w.handle] = &w;
 
     WindowImpl* frame = detail::frame_window();
     QWidget* container = nullptr;
-    QSize client(units_to_pixels_x(description.at.width), units_to_pixels_y(description.at.height));
+    QSize client(w.base.x_pixels(description.at.width), w.base.y_pixels(description.at.height));
     if (description.kind == WindowKind::frame) {
         auto* main = new QMainWindow;
         w.main = main;
@@ -1241,8 +1306,8 @@ Window::Window(const WindowDesc& description)
         w.overlay = new detail::Overlay(&w, surface);
         QSize designed = client.isEmpty() ? QSize(300, 200) : client;
         if (description.resizable) {
-            QSize min(units_to_pixels_x(description.min_width),
-                      units_to_pixels_y(description.min_height));
+            QSize min(w.base.x_pixels(description.min_width),
+                      w.base.y_pixels(description.min_height));
             surface->setMinimumSize(min);
             surface->resize(designed);
             surface->setSizeHint(designed);
@@ -1402,7 +1467,7 @@ void Window::open() {
     } else if (w.sub) {
         w.sub->adjustSize();
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
-            w.sub->move(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y));
+            w.sub->move(w.base.x_pixels(w.desc.at.x), w.base.y_pixels(w.desc.at.y));
         }
         w.sub->show();
         if (WindowImpl* f = detail::frame_window()) {
@@ -1415,7 +1480,7 @@ void Window::open() {
             QWidget* p = w.top->parentWidget();
             QPoint origin = p ? p->geometry().topLeft() : QPoint(0, 0);
             w.top->move(origin +
-                        QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
+                        QPoint(w.base.x_pixels(w.desc.at.x), w.base.y_pixels(w.desc.at.y)));
         } else if (QWidget* p = w.top->parentWidget()) {
             QRect pr = p->geometry();
             QSize s = w.top->sizeHint().expandedTo(w.top->size());
@@ -1643,6 +1708,7 @@ void Window::set_text(int control, std::string_view text) {
     case ControlKind::tool_prompt:
         static_cast<QLabel*>(c->widget.data())->setText(t);
         if (c->widget) {
+            w.place(*c); // a text without a size of its own takes its new one
             c->widget->repaint();
         }
         break;
@@ -1822,16 +1888,7 @@ void Window::set_position(int control, const Rect& at) {
     const int dx = at.x - c->desc.at.x;
     const int dy = at.y - c->desc.at.y;
     c->desc.at = at;
-    if (c->widget && c->desc.kind != ControlKind::tool_prompt) {
-        if (c->desc.kind == ControlKind::line) {
-            QRect r = detail::to_pixels(at);
-            bool across = std::abs(at.width) >= std::abs(at.height);
-            c->widget->setGeometry(across ? QRect(r.x(), r.y() - 1, std::max(2, r.width()), 3)
-                                          : QRect(r.x() - 1, r.y(), 3, std::max(2, r.height())));
-        } else {
-            c->widget->setGeometry(detail::to_pixels(at));
-        }
-    }
+    w.place(*c);
     if (dx == 0 && dy == 0) {
         return;
     }
@@ -1849,10 +1906,7 @@ void Window::set_position(int control, const Rect& at) {
         }
         k->desc.at.x += dx;
         k->desc.at.y += dy;
-        if (k->widget) {
-            k->widget->move(k->widget->pos() +
-                            QPoint(units_to_pixels_x(dx), units_to_pixels_y(dy)));
-        }
+        w.place(*k);
     }
 }
 
@@ -2145,12 +2199,9 @@ void Window::set_column_header(int control, int column, std::string_view header)
     if (c == nullptr || !c->widget) {
         return;
     }
-    if (auto* tree = qobject_cast<QTreeWidget*>(c->widget)) {
-        tree->headerItem()->setText(
-            column - 1, QString::fromUtf8(header.data(), static_cast<int>(header.size())));
-    }
     if (column >= 1 && column <= static_cast<int>(c->desc.columns.size())) {
         c->desc.columns[column - 1].header = std::string(header);
+        impl_->fit_columns(*c);
     }
 }
 
@@ -2229,11 +2280,11 @@ Rect Window::geometry() const {
             pos -= p->geometry().topLeft();
         }
     }
-    r.x = pixels_to_units_x(pos.x());
-    r.y = pixels_to_units_y(pos.y());
+    r.x = w.base.x_units(pos.x());
+    r.y = w.base.y_units(pos.y());
     QSize client = w.surface ? w.surface->size() : (w.mdi ? w.mdi->size() : w.top->size());
-    r.width = pixels_to_units_x(client.width());
-    r.height = pixels_to_units_y(client.height());
+    r.width = w.base.x_units(client.width());
+    r.height = w.base.y_units(client.height());
     return r;
 }
 
@@ -2242,7 +2293,7 @@ void Window::set_geometry(const Rect& at) {
     if (!w.top) {
         return;
     }
-    QPoint pos(units_to_pixels_x(at.x), units_to_pixels_y(at.y));
+    QPoint pos(w.base.x_pixels(at.x), w.base.y_pixels(at.y));
     if (!w.sub) {
         if (QWidget* p = w.top->parentWidget()) {
             pos += p->geometry().topLeft();
@@ -2250,7 +2301,7 @@ void Window::set_geometry(const Rect& at) {
     }
     w.top->move(pos);
     if (at.width > 0 && at.height > 0 && w.desc.resizable && w.surface) {
-        QSize want(units_to_pixels_x(at.width), units_to_pixels_y(at.height));
+        QSize want(w.base.x_pixels(at.width), w.base.y_pixels(at.height));
         QSize extra = w.top->size() - w.surface->size();
         w.top->resize(want.expandedTo(w.surface->minimumSize()) + extra);
     }

@@ -387,6 +387,7 @@ TEST(DrawnText, AGridOfColouredTextWithClicksAndAlertKeys) {
         ui::WindowDesc d;
         d.title = "Calendar";
         d.at = {0, 0, 125, 103};
+        d.font = ui::font("MS Sans Serif", 8); // the dialog font: the units below are its own
         d.controls = {ui::region().at_(5, 27, 84, 72), ui::button("&OK").at_(95, 80, 25, 12)};
         ui::Window w(d);
         w.open();

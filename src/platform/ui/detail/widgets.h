@@ -3,9 +3,12 @@
 
 #include "platform/ui/description.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -55,6 +58,39 @@ protected:
 
 private:
     std::vector<std::string> choices_;
+};
+
+// A group's caption stands on its top border, as window groups have it, so that the border
+// runs above the first row inside the group instead of through it.
+class GroupFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A list's column headers, each drawn in by its column's header indent (pixels).
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent);
+    std::vector<int> indents;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    QSize sectionSizeFromContents(int logical) const override;
+};
+
+// A list's cells, each drawn in by its column's data indent (pixels) on its aligned side.
+class CellIndents : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::vector<int> indents;
+    int indent(int column) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class PictureLabel : public QLabel {

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <deque>
@@ -51,6 +52,18 @@ struct ControlImpl {
     bool disabled = false;
 };
 
+// Dialog units of one font: a horizontal unit is a quarter of its average character width, a
+// vertical unit an eighth of its height.
+struct DialogBase {
+    int x = 6, y = 12; // pixels
+    int x_pixels(int units) const;
+    int y_pixels(int units) const;
+    int x_units(int pixels) const;
+    int y_units(int pixels) const;
+    QRect pixels(const Rect& r) const;
+};
+DialogBase dialog_base(const QFont& font);
+
 struct DrawnText {
     int x = 0, y = 0; // dialog units
     QString text;
@@ -69,6 +82,7 @@ public:
     runtime::ThreadId owner = 0;
     WindowDesc desc;
     QFont font;
+    DialogBase base; // the units of `font`, in which the description places everything
 
     QPointer<QWidget> top; // the frame's main window, the child's sub-window, the dialog
     QPointer<QMdiSubWindow> sub;
@@ -111,6 +125,10 @@ public:
     bool pull(ControlImpl& c); // widget -> variable
     std::string widget_text(const ControlImpl& c) const;
     void fill_rows(ControlImpl& c);
+    // Puts the widget at the control's place; a width or height of 0 takes the natural one.
+    void place(ControlImpl& c);
+    // A list's headers and column widths, measured in its font.
+    void fit_columns(ControlImpl& c);
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;

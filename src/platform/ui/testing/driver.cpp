@@ -698,7 +698,7 @@ void WindowProbe::click(int x, int y, bool right) {
         throw std::runtime_error("the window has no client area");
     }
     activate(w);
-    QPoint at(units_to_pixels_x(x), units_to_pixels_y(y));
+    QPoint at(w.base.x_pixels(x), w.base.y_pixels(y));
     QWidget* target = w.surface->childAt(at);
     if (target == nullptr || target == w.overlay) {
         target = w.surface;
