@@ -2,14 +2,18 @@
 // Lays a resizable window's controls out again when the window changes size, and keeps the
 // window from becoming smaller than its designed size.
 //
-// The layout follows the designed positions: every control keeps its place relative to the
-// window's size (positions scale), and the controls that show more when larger (lists,
-// text boxes, sheets, groups, panels, boxes) grow with the window. Only the controls at the
-// top level of the description move; the controls inside a group or sheet stay in it.
+// The controls that show more when larger (lists, text boxes, pictures, and the sheets,
+// groups and panels that hold one) grow with the window. Every other control keeps its place
+// relative to the edge it belongs to: right of or below a growing control it moves with that
+// control's far edge; before it, it stays; elsewhere it follows the nearer edge of what
+// holds it, together with the controls of its row or column that stand close to it. Controls
+// inside a group or sheet are laid out the same way within it. So no two controls that were
+// apart at the designed size ever overlap when the window grows.
 
 #include "platform/classlib/window_controller.h"
 
 #include <map>
+#include <vector>
 
 namespace platform::classlib {
 
@@ -27,15 +31,30 @@ public:
     Level take_event(WindowController& controller, const ui::Event& event) override;
 
 private:
-    struct Item {
-        ui::Rect at;
-        bool grows = false;
+    // How a control follows the growth of what holds it, along one axis.
+    struct Follow {
+        bool moves = false; // by the whole growth
+        bool grows = false; // by the whole growth
     };
+    struct Item {
+        int id = 0;
+        ui::ControlKind kind = ui::ControlKind::string;
+        ui::Rect at;
+        int holder = -1;   // the item whose growth this one shares; -1 the window
+        int siblings = -1; // the items laid out together: same holder, same tab
+        bool shows_more = false;
+        Follow x, y;
+    };
+    void add(const ui::ControlDesc& c, int holder, int siblings, int& next);
+    bool mark_growers(int index);
+    void decide(int siblings);
+    void separate(int siblings);
+    std::vector<ui::Rect> rects(int width, int height) const;
     void resize(WindowController& controller);
 
     int width_ = 0;
     int height_ = 0;
-    std::map<int, Item> items_;
+    std::vector<Item> items_; // in description order: holders before what they hold
 };
 
 } // namespace platform::classlib
