@@ -136,63 +136,84 @@ void WindowResizer::decide(int siblings) {
                    ? items_[static_cast<std::size_t>(s.holder)].at
                    : s.at;
     }
+    auto along = [](Item& item, Axis a) -> Follow& { return a == Axis::x ? item.x : item.y; };
+    // A control that shows more grows, unless another one stands wholly beyond it.
     for (Axis a : {Axis::x, Axis::y}) {
-        auto follow = [a](Item& item) -> Follow& { return a == Axis::x ? item.x : item.y; };
-        // A control that shows more grows, unless another one stands wholly beyond it.
-        std::vector<const Item*> growing;
         for (Item* g : members) {
-            if (!g->shows_more) {
-                continue;
-            }
-            follow(*g).grows = std::none_of(members.begin(), members.end(), [&](const Item* h) {
-                return h != g && h->shows_more && low(h->at, a) >= high(g->at, a);
-            });
+            along(*g, a).grows =
+                g->shows_more && std::none_of(members.begin(), members.end(), [&](const Item* h) {
+                    return h != g && h->shows_more && low(h->at, a) >= high(g->at, a);
+                });
+        }
+    }
+    for (Axis a : {Axis::x, Axis::y}) {
+        auto follow = [&](Item& item) -> Follow& { return along(item, a); };
+        std::vector<Item*> growing;
+        for (Item* g : members) {
             if (follow(*g).grows) {
                 growing.push_back(g);
             }
         }
-        std::vector<Item*> free;
+        // Beyond a growing control a control moves with it, unless it stands wholly before
+        // the control on the other axis, where that one's growth never reaches it; before a
+        // growing control it stays. The rest are free to follow the nearer edge of their room.
+        const Axis b = other(a);
+        enum class Bound { free, stays, moves };
+        std::vector<Item*> rest;
+        std::vector<Bound> bound;
         for (Item* c : members) {
             if (follow(*c).grows) {
                 continue;
             }
-            const bool beyond = std::any_of(growing.begin(), growing.end(), [&](const Item* g) {
-                return low(c->at, a) >= high(g->at, a);
+            const bool beyond = std::any_of(growing.begin(), growing.end(), [&](Item* g) {
+                return low(c->at, a) >= high(g->at, a) &&
+                       !(high(c->at, b) <= low(g->at, b) && along(*g, b).grows);
             });
             const bool before = std::any_of(growing.begin(), growing.end(), [&](const Item* g) {
                 return high(c->at, a) <= low(g->at, a);
             });
             follow(*c).moves = beyond;
-            if (!beyond && !before && !c->shows_more) {
-                free.push_back(c);
-            }
+            rest.push_back(c);
+            bound.push_back(beyond          ? Bound::moves
+                            : before        ? Bound::stays
+                            : c->shows_more ? Bound::stays
+                                            : Bound::free);
         }
-        // The rest follow the nearer edge of their room, together with the controls close
-        // beside them in their row (or column); a frame joins none, or it would chain them all.
-        UnionFind groups(free.size());
-        for (std::size_t i = 0; i < free.size(); ++i) {
-            for (std::size_t j = i + 1; j < free.size(); ++j) {
-                if (holds_controls(free[i]->kind) || holds_controls(free[j]->kind)) {
+        // A free control goes with the controls close beside it in its row (or column): with
+        // those bound to stay or to move, else by the middle of them all. A frame joins none,
+        // or it would chain them all.
+        UnionFind groups(rest.size());
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            for (std::size_t j = i + 1; j < rest.size(); ++j) {
+                if (holds_controls(rest[i]->kind) || holds_controls(rest[j]->kind)) {
                     continue;
                 }
-                const ui::Rect& p = free[i]->at;
-                const ui::Rect& q = free[j]->at;
+                const ui::Rect& p = rest[i]->at;
+                const ui::Rect& q = rest[j]->at;
                 int gap = std::max(low(q, a) - high(p, a), low(p, a) - high(q, a));
                 if (overlap(p, q, other(a)) && gap <= close_gap) {
                     groups.join(static_cast<int>(i), static_cast<int>(j));
                 }
             }
         }
-        for (std::size_t i = 0; i < free.size(); ++i) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (bound[i] != Bound::free) {
+                continue;
+            }
             int first = high(room, a);
             int last = low(room, a);
-            for (std::size_t j = 0; j < free.size(); ++j) {
+            bool stays = false;
+            bool moves = false;
+            for (std::size_t j = 0; j < rest.size(); ++j) {
                 if (groups.find(static_cast<int>(j)) == groups.find(static_cast<int>(i))) {
-                    first = std::min(first, low(free[j]->at, a));
-                    last = std::max(last, high(free[j]->at, a));
+                    first = std::min(first, low(rest[j]->at, a));
+                    last = std::max(last, high(rest[j]->at, a));
+                    stays = stays || bound[j] == Bound::stays;
+                    moves = moves || bound[j] == Bound::moves;
                 }
             }
-            follow(*free[i]).moves = first + last > low(room, a) + high(room, a);
+            follow(*rest[i]).moves =
+                !stays && (moves || first + last > low(room, a) + high(room, a));
         }
     }
 }
@@ -268,7 +289,7 @@ std::map<int, ui::Rect> WindowResizer::layout(int width, int height) const {
 }
 
 void WindowResizer::after_geometry(WindowController& controller) {
-    resize(controller);
+    lay_out(controller.window());
 }
 
 Level WindowResizer::take_event(WindowController& controller, const ui::Event& event) {
@@ -276,7 +297,7 @@ Level WindowResizer::take_event(WindowController& controller, const ui::Event& e
     case ui::EventKind::sized:
     case ui::EventKind::maximized:
     case ui::EventKind::restored:
-        resize(controller);
+        lay_out(controller.window());
         break;
     default:
         break;
@@ -284,13 +305,12 @@ Level WindowResizer::take_event(WindowController& controller, const ui::Event& e
     return Level::benign;
 }
 
-void WindowResizer::resize(WindowController& controller) {
-    ui::Window& w = controller.window();
+void WindowResizer::lay_out(ui::Window& w, bool keep_size) const {
     if (!w.is_open() || w.iconized()) {
         return;
     }
     ui::Rect g = w.geometry();
-    if (!w.maximized() && w.resizable() && (g.width < width_ || g.height < height_)) {
+    if (keep_size && !w.maximized() && w.resizable() && (g.width < width_ || g.height < height_)) {
         w.set_geometry({g.x, g.y, std::max(g.width, width_), std::max(g.height, height_)});
         g = w.geometry();
     }

@@ -27,6 +27,11 @@ public:
     int min_width() const { return width_; }
     int min_height() const { return height_; }
 
+    // Lays the window's controls out for its size now; `keep_size` first makes a window
+    // smaller than its designed size that large. Windows without a controller call this
+    // themselves.
+    void lay_out(ui::Window& window, bool keep_size = true) const;
+
     void after_geometry(WindowController& controller) override;
     Level take_event(WindowController& controller, const ui::Event& event) override;
 
@@ -50,7 +55,6 @@ private:
     void decide(int siblings);
     void separate(int siblings);
     std::vector<ui::Rect> rects(int width, int height) const;
-    void resize(WindowController& controller);
 
     int width_ = 0;
     int height_ = 0;
