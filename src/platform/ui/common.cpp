@@ -404,13 +404,13 @@ QFont map_font(const FontSpec& wanted, const QFont& base) {
 }
 
 DialogBase dialog_base(const QFont& font) {
-    // As the units are defined: the average width of the 52 letters, rounded to a whole
-    // pixel, and the height of the font, both as the font is drawn on the screen.
-    QFontMetrics m(font);
+    // As the units are defined: the average width of the 52 letters and the height of the
+    // font, both as the font is drawn on the screen.
+    QFontMetricsF m(font);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     DialogBase b;
-    b.x = std::max(1, (m.horizontalAdvance(alphabet) / 26 + 1) / 2);
-    b.y = std::max(1, m.height());
+    b.x = std::max(1.0, m.horizontalAdvance(alphabet) / alphabet.size());
+    b.y = std::max(1.0, m.height());
     return b;
 }
 

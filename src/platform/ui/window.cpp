@@ -377,6 +377,17 @@ void WindowImpl::fill_rows(ControlImpl& c) {
     --updating;
 }
 
+QSize text_size(const QFont& font, const QString& text) {
+    // Its lines in the font, each the font's height, without a label's own margins.
+    const QFontMetrics m(font);
+    const QStringList lines = text.split('\n');
+    int width = 0;
+    for (const QString& line : lines) {
+        width = std::max(width, m.horizontalAdvance(line));
+    }
+    return {width, static_cast<int>(lines.size()) * m.height()};
+}
+
 void WindowImpl::place(ControlImpl& c) {
     QWidget* widget = c.widget;
     if (widget == nullptr || c.desc.kind == ControlKind::tab ||
@@ -392,7 +403,9 @@ void WindowImpl::place(ControlImpl& c) {
         return;
     }
     if (at.width <= 0 || at.height <= 0) {
-        const QSize natural = widget->sizeHint();
+        auto* label = qobject_cast<QLabel*>(widget);
+        const QSize natural =
+            label != nullptr ? text_size(label->font(), label->text()) : widget->sizeHint();
         if (at.width <= 0) {
             r.setWidth(natural.width());
         }

@@ -55,7 +55,7 @@ struct ControlImpl {
 // Dialog units of one font: a horizontal unit is a quarter of its average character width, a
 // vertical unit an eighth of its height.
 struct DialogBase {
-    int x = 6, y = 12; // pixels
+    double x = 6, y = 12; // pixels
     int x_pixels(int units) const;
     int y_pixels(int units) const;
     int x_units(int pixels) const;
@@ -143,6 +143,8 @@ WindowImpl* frame_window();
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
 
 QFont map_font(const FontSpec& wanted, const QFont& base);
+// The room a text takes in a font: its widest line, and the font's height for each line.
+QSize text_size(const QFont& font, const QString& text);
 QColor to_qcolor(Colour c);
 QIcon load_icon(std::string_view resource);
 QPixmap load_picture(std::string_view resource);
