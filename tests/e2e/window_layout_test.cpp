@@ -23,6 +23,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,17 @@ std::vector<std::string> layout_faults(const uit::WindowProbe& w) {
             faults.push_back(describe(c) + " cuts \"" + text + "\"");
         }
     }
+    // What a frame holds stands inside its border, below its caption or tabs.
+    for (const uit::ShownControl& f : shown) {
+        if (!frames_others(f.kind) || f.kind == ui::ControlKind::region) {
+            continue;
+        }
+        for (const uit::ShownControl& c : shown) {
+            if (&c != &f && holds(f, c) && !within(c.box, f.inner)) {
+                faults.push_back(describe(c) + " stands on the border of " + describe(f));
+            }
+        }
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const uit::ShownControl& a = shown[i];
@@ -262,6 +274,10 @@ public:
             EXPECT_GT(uit::client_area(w).width, before.width) << "dragged larger";
             look_now(w, name + "-larger");
         }
+        if (uit::in_frame(w)) {
+            frame().menu("T&ile");
+            look_now(w, name + "-tiled");
+        }
         uit::maximize(driver_, w);
         EXPECT_TRUE(uit::maximized(w));
         look_now(w, name + "-maximized");
@@ -310,6 +326,15 @@ public:
     }
 
 private:
+    uit::WindowProbe frame() {
+        for (const std::string& t : driver_.titles()) {
+            if (t.starts_with("Halvorin")) {
+                return driver_.window(t);
+            }
+        }
+        throw std::runtime_error("the frame is gone");
+    }
+
     void look_now(uit::WindowProbe& w, const std::string& name) {
         SCOPED_TRACE(name);
         EXPECT_EQ(joined(layout_faults(w)), "");
@@ -366,7 +391,11 @@ std::vector<Road> roads() {
           {"Then Print Report", "~"}}},
         {"Holidays",
          "brwholiday",
-         {{"&Insert"}, {"&Change"}, {"&Delete"}, {"&Print Listing", "~", "&Print..."}}},
+         {{"&Insert"},
+          {"&Change"},
+          {"&Delete"},
+          {"&Print Listing", "~", "&Print..."},
+          {"&Print Listing", "~", "Save as P&DF..."}}},
         {"AllSlots", "masterdate", {{"&Insert"}, {"&Change"}, {"&Delete"}}},
         {"DailySchedules", "askdate", {{"=01/06/2027", "~"}}},
         {"ShortDailySchedules", "ShortForm", {{"=01/06/2027", "~"}}},
@@ -406,7 +435,11 @@ protected:
         timers_ = new uit::ManualTimers; // processes move on only as the walk ticks them
         driver_->start([] { shell::main_program(); });
         auto logon = driver_->window(shell::logon_title);
-        Walker(*driver_).look(std::string(shell::logon_title), "logon");
+        Walker walker(*driver_);
+        walker.look(std::string(shell::logon_title), "logon");
+        logon.type(shell::logon_controls::password_entry, "Nobody");
+        walker.look_at_box("logon-incorrect");
+        driver_->answer(ui::buttons::ok);
         logon.type(shell::logon_controls::password_entry, "Installer1");
         logon.press(shell::logon_controls::ok_button);
     }
@@ -462,7 +495,6 @@ TEST_P(EveryWindow, ShowsAllItsControlsApartAndWhole) {
         std::string name = road.name;
         const std::vector<std::string> inside = driver.titles();
         for (const std::string& step : presses) {
-            SCOPED_TRACE(step + " in \"" + at + "\"");
             const std::vector<std::string> now = driver.titles();
             // The step acts in the newest of the windows last opened that has its control.
             for (const std::string& t : opened_last) {
@@ -470,6 +502,7 @@ TEST_P(EveryWindow, ShowsAllItsControlsApartAndWhole) {
                     at = t;
                 }
             }
+            SCOPED_TRACE(step + " in \"" + at + "\"");
             uit::WindowProbe w = driver.window(at);
             if (step == "~") {
                 // A process or report goes on until its next window or box shows.

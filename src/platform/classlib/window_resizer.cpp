@@ -33,9 +33,10 @@ bool inside(const ui::Rect& inner, const ui::Rect& outer) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
+// A sheet is a page: it takes the room as the window grows, whatever its tabs hold.
 bool shows_more_itself(ui::ControlKind kind) {
     return kind == ui::ControlKind::list || kind == ui::ControlKind::text ||
-           kind == ui::ControlKind::region;
+           kind == ui::ControlKind::region || kind == ui::ControlKind::sheet;
 }
 
 bool holds_controls(ui::ControlKind kind) {
@@ -156,7 +157,7 @@ void WindowResizer::decide(int siblings) {
         }
         // Beyond a growing control a control moves with it, unless it stands wholly before
         // the control on the other axis, where that one's growth never reaches it; before a
-        // growing control it stays. The rest are free to follow the nearer edge of their room.
+        // growing control it stays. The rest are free.
         const Axis b = other(a);
         enum class Bound { free, stays, moves };
         std::vector<Item*> rest;
@@ -180,8 +181,8 @@ void WindowResizer::decide(int siblings) {
                                             : Bound::free);
         }
         // A free control goes with the controls close beside it in its row (or column): with
-        // those bound to stay or to move, else by the middle of them all. A frame joins none,
-        // or it would chain them all.
+        // those bound to stay or to move, else by where they stand. A frame joins none, or it
+        // would chain them all.
         UnionFind groups(rest.size());
         for (std::size_t i = 0; i < rest.size(); ++i) {
             for (std::size_t j = i + 1; j < rest.size(); ++j) {
@@ -212,8 +213,25 @@ void WindowResizer::decide(int siblings) {
                     moves = moves || bound[j] == Bound::moves;
                 }
             }
-            follow(*rest[i]).moves =
-                !stays && (moves || first + last > low(room, a) + high(room, a));
+            // Under or over a growing control it keeps to that one's nearer edge; elsewhere on
+            // the window to the window's nearer edge; inside a sheet or group it keeps its
+            // place, as on a page.
+            int from = high(room, a);
+            int to = low(room, a);
+            for (const Item* g : growing) {
+                if (low(g->at, a) < last && first < high(g->at, a)) {
+                    from = std::min(from, low(g->at, a));
+                    to = std::max(to, high(g->at, a));
+                }
+            }
+            if (from > to && siblings < 0) {
+                from = low(room, a);
+                to = high(room, a);
+            }
+            // A row that takes most of the room keeps to its start.
+            const bool far_edge =
+                from <= to && first + last > from + to && 2 * (last - first) <= to - from;
+            follow(*rest[i]).moves = !stays && (moves || far_edge);
         }
     }
 }
@@ -278,12 +296,9 @@ std::vector<ui::Rect> WindowResizer::rects(int width, int height) const {
 }
 
 std::map<int, ui::Rect> WindowResizer::layout(int width, int height) const {
-    const std::vector<ui::Rect> r = rects(width, height);
     std::map<int, ui::Rect> out;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].kind != ui::ControlKind::tab) {
-            out[items_[i].id] = r[i];
-        }
+    for (const auto& [id, at] : places(width, height)) {
+        out[id] = at;
     }
     return out;
 }
@@ -314,19 +329,26 @@ void WindowResizer::lay_out(ui::Window& w, bool keep_size) const {
         w.set_geometry({g.x, g.y, std::max(g.width, width_), std::max(g.height, height_)});
         g = w.geometry();
     }
+    // The window lays itself out at every change of size from now on, also while its thread
+    // works in a form it opened.
+    auto plan = std::make_shared<const WindowResizer>(*this);
+    w.set_layout([plan](int width, int height) { return plan->places(width, height); });
+}
+
+std::vector<std::pair<int, ui::Rect>> WindowResizer::places(int width, int height) const {
     // Holders first: placing one carries what it holds along, which is then placed itself.
-    const std::vector<ui::Rect> r = rects(g.width, g.height);
+    const std::vector<ui::Rect> r = rects(width, height);
+    std::vector<std::pair<int, ui::Rect>> out;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int id = items_[i].id;
-        if (items_[i].kind == ui::ControlKind::tab || !w.has_control(id)) {
-            continue;
-        }
-        const ui::Rect now = w.position(id);
-        if (now.x != r[i].x || now.y != r[i].y || now.width != r[i].width ||
-            now.height != r[i].height) {
-            w.set_position(id, r[i]);
+        if (items_[i].kind != ui::ControlKind::tab) {
+            out.emplace_back(items_[i].id, r[i]);
         }
     }
+    return out;
+}
+
+void WindowResizer::teardown(WindowController& controller) {
+    controller.window().set_layout({});
 }
 
 } // namespace platform::classlib

@@ -2,17 +2,18 @@
 // Lays a resizable window's controls out again when the window changes size, and keeps the
 // window from becoming smaller than its designed size.
 //
-// The controls that show more when larger (lists, text boxes, pictures, and the sheets,
+// The controls that show more when larger (lists, text boxes, pictures, sheets, and the
 // groups and panels that hold one) grow with the window. Every other control keeps its place
 // relative to the edge it belongs to: right of or below a growing control it moves with that
-// control's far edge; before it, it stays; elsewhere it follows the nearer edge of what
-// holds it, together with the controls of its row or column that stand close to it. Controls
-// inside a group or sheet are laid out the same way within it. So no two controls that were
-// apart at the designed size ever overlap when the window grows.
+// control's far edge; before it, it stays; under or over it, it keeps to its nearer edge;
+// elsewhere on the window it keeps to the window's nearer edge, and inside a sheet or group
+// it stays; always together with the controls of its row or column that stand close to it.
+// So no two controls that were apart at the designed size ever overlap when the window grows.
 
 #include "platform/classlib/window_controller.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace platform::classlib {
@@ -27,13 +28,14 @@ public:
     int min_width() const { return width_; }
     int min_height() const { return height_; }
 
-    // Lays the window's controls out for its size now; `keep_size` first makes a window
-    // smaller than its designed size that large. Windows without a controller call this
-    // themselves.
+    // Lays the window's controls out for its size now and at every change of size after;
+    // `keep_size` first makes a window smaller than its designed size that large. Windows
+    // without a controller call this themselves.
     void lay_out(ui::Window& window, bool keep_size = true) const;
 
     void after_geometry(WindowController& controller) override;
     Level take_event(WindowController& controller, const ui::Event& event) override;
+    void teardown(WindowController& controller) override;
 
 private:
     // How a control follows the growth of what holds it, along one axis.
@@ -55,6 +57,7 @@ private:
     void decide(int siblings);
     void separate(int siblings);
     std::vector<ui::Rect> rects(int width, int height) const;
+    std::vector<std::pair<int, ui::Rect>> places(int width, int height) const;
 
     int width_ = 0;
     int height_ = 0;

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <qdrawutil.h>
 
 namespace platform::ui::detail {
 
@@ -83,6 +84,9 @@ void Surface::resizeEvent(QResizeEvent* event) {
             o->setGeometry(rect());
         }
     }
+    if (resized) {
+        resized();
+    }
 }
 
 Overlay::Overlay(WindowImpl* window, QWidget* surface)
@@ -121,14 +125,10 @@ void GroupFrame::paintEvent(QPaintEvent*) {
         const int inset = m.averageCharWidth();
         text = QRect(inset, 0, m.horizontalAdvance(QString(caption).remove('&')) + 4, m.height());
     }
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.rect = rect().adjusted(0, m.height() / 2, 0, 0);
-    frame.lineWidth = 1;
-    frame.midLineWidth = 0;
+    // An etched line: the style's own group frame would keep a caption's height above it.
     p.save();
     p.setClipRegion(QRegion(rect()).subtracted(QRegion(text)));
-    style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &p, this);
+    qDrawShadeRect(&p, rect().adjusted(0, m.height() / 2, 0, 0), palette(), true, 1, 0);
     p.restore();
     if (!text.isEmpty()) {
         style()->drawItemText(&p, text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),

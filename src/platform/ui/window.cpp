@@ -1317,6 +1317,7 @@ Window::Window(const WindowDesc& description)
         }
         layout->addWidget(surface);
         w.overlay = new detail::Overlay(&w, surface);
+        surface->resized = [wp = &w] { wp->apply_layout(); };
         QSize designed = client.isEmpty() ? QSize(300, 200) : client;
         if (description.resizable) {
             QSize min(w.base.x_pixels(description.min_width),
@@ -1892,8 +1893,18 @@ Rect Window::position(int control) const {
 }
 
 void Window::set_position(int control, const Rect& at) {
-    WindowImpl& w = *impl_;
-    auto* c = w.control(control);
+    impl_->move_control(control, at);
+}
+
+void Window::set_layout(Layout layout) {
+    impl_->layout = std::move(layout);
+    impl_->apply_layout();
+}
+
+namespace detail {
+
+void WindowImpl::move_control(int id, const Rect& at) {
+    ControlImpl* c = control(id);
     if (c == nullptr || c->desc.kind == ControlKind::tab) {
         // A tab has the sheet's place; its controls move with the sheet.
         return;
@@ -1901,15 +1912,15 @@ void Window::set_position(int control, const Rect& at) {
     const int dx = at.x - c->desc.at.x;
     const int dy = at.y - c->desc.at.y;
     c->desc.at = at;
-    w.place(*c);
+    place(*c);
     if (dx == 0 && dy == 0) {
         return;
     }
     std::vector<int> inside = c->children;
     while (!inside.empty()) {
-        int id = inside.back();
+        int inner = inside.back();
         inside.pop_back();
-        auto* k = w.control(id);
+        ControlImpl* k = control(inner);
         if (k == nullptr) {
             continue;
         }
@@ -1919,9 +1930,25 @@ void Window::set_position(int control, const Rect& at) {
         }
         k->desc.at.x += dx;
         k->desc.at.y += dy;
-        w.place(*k);
+        place(*k);
     }
 }
+
+void WindowImpl::apply_layout() {
+    if (!layout || !surface || closed || (top && top->isMinimized())) {
+        return;
+    }
+    for (const auto& [id, at] :
+         layout(base.x_units(surface->width()), base.y_units(surface->height()))) {
+        const ControlImpl* c = control(id);
+        if (c != nullptr && (c->desc.at.x != at.x || c->desc.at.y != at.y ||
+                             c->desc.at.width != at.width || c->desc.at.height != at.height)) {
+            move_control(id, at);
+        }
+    }
+}
+
+} // namespace detail
 
 void Window::set_picture(int control, const QImage& picture) {
     auto* c = impl_->control(control);

@@ -1031,4 +1031,59 @@ TEST_F(FrameTest, TheResizerLaysTheControlsOutWhenTheWindowIsSized) {
     driver.window("Sized").close();
 }
 
+// A browse whose thread works in the form it opened is sized all the same (dragged, tiled,
+// maximized): it lays itself out at once, not when the form has closed.
+TEST_F(FrameTest, AWindowWhoseThreadIsInAFormLaysItselfOutWhenSized) {
+    ui::WindowDesc d;
+    d.title = "Sized";
+    d.at = {0, 0, 200, 100};
+    d.resizable = true;
+    d.controls = {ui::list({ui::column("Name", 80)}).at_(4, 4, 150, 70),
+                  ui::button("&Form").at_(160, 80, 36, 14)};
+    ui::Window* window = nullptr;
+    struct Dialog : cl::WindowController {
+        using WindowController::WindowController;
+        Level on_accepted(int control) override {
+            if (control == 2) {
+                ui::WindowDesc fd;
+                fd.title = "Form";
+                fd.at = {0, 0, 80, 30};
+                fd.controls = {ui::button("OK").at_(4, 4, 40, 14)};
+                ui::Window form(fd);
+                form.open();
+                while (auto e = form.next_event()) {
+                    if (e->kind == ui::EventKind::accepted ||
+                        e->kind == ui::EventKind::close_window) {
+                        break;
+                    }
+                }
+                form.close();
+            }
+            return WindowController::on_accepted(control);
+        }
+    };
+    driver.start([&] {
+        ui::Window w(d);
+        window = &w;
+        Dialog dialog(w, "SizedProc");
+        cl::WindowResizer resizer(d);
+        dialog.add_companion(resizer);
+        dialog.run();
+        window = nullptr;
+    });
+    driver.run();
+    ASSERT_NE(window, nullptr);
+    driver.window("Sized").press(2);
+    ASSERT_TRUE(driver.has_window("Form"));
+    ui::testing::drag_size(driver, driver.window("Sized"), 120, 60);
+    const ui::Rect list = window->position(1);
+    const ui::Rect button = window->position(2);
+    EXPECT_GT(list.width, 200);
+    EXPECT_GT(list.height, 100);
+    EXPECT_EQ(button.x - (list.x + list.width), 6); // still beside the list's right edge
+    EXPECT_EQ(button.y + button.height, window->geometry().height - 6);
+    driver.window("Form").press(1);
+    driver.window("Sized").close();
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ public:
     Surface(const std::string& wallpaper, QWidget* parent);
     QSize sizeHint() const override { return hint_.isValid() ? hint_ : QWidget::sizeHint(); }
     void setSizeHint(QSize s) { hint_ = s; }
+    std::function<void()> resized; // after each change of size
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -129,6 +129,10 @@ public:
     void place(ControlImpl& c);
     // A list's headers and column widths, measured in its font.
     void fit_columns(ControlImpl& c);
+    // Moves a control, and what it holds by as much.
+    void move_control(int id, const Rect& at);
+    Window::Layout layout;
+    void apply_layout(); // the controls' places for the client area's size now
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;

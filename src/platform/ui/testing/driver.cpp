@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -874,6 +875,32 @@ std::vector<std::string> cut_texts(const WindowImpl& w, const ControlImpl& c) {
     return cut;
 }
 
+// Where a frame has room for what it holds, in its own coordinates.
+QRect room_inside(QWidget* widget) {
+    if (auto* g = dynamic_cast<detail::GroupFrame*>(widget)) {
+        return g->rect().adjusted(2, QFontMetrics(g->font()).height(), -2, -2);
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox o;
+        o.initFrom(g);
+        o.text = g->title();
+        o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        o.lineWidth = 1;
+        return g->title().isEmpty() && g->isFlat()
+                   ? g->rect()
+                   : g->style()->subControlRect(QStyle::CC_GroupBox, &o,
+                                                QStyle::SC_GroupBoxContents, g);
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        QWidget* page = tabs->currentWidget();
+        return page ? QRect(page->mapTo(tabs, QPoint(0, 0)), page->size()) : tabs->rect();
+    }
+    if (auto* frame = qobject_cast<QFrame*>(widget)) {
+        return frame->contentsRect();
+    }
+    return widget->rect();
+}
+
 // The group, option group, panel or sheet a control stands in (a tab stands for its sheet).
 int holder_of(const WindowImpl& w, const ControlImpl& c) {
     const ControlImpl* p = w.control(c.parent);
@@ -918,6 +945,10 @@ bool maximized(const WindowProbe& window) {
     return w.top && w.top->isMaximized();
 }
 
+bool in_frame(const WindowProbe& window) {
+    return window_or_throw(window.handle()).sub != nullptr;
+}
+
 int tab_count(const WindowProbe& window, int sheet) {
     WindowImpl& w = window_or_throw(window.handle());
     auto* tabs = qobject_cast<QTabWidget*>(control_or_throw(w, sheet).widget);
@@ -954,7 +985,9 @@ std::vector<ShownControl> shown_controls(const WindowProbe& window) {
         s.control = id;
         s.kind = c.desc.kind;
         s.text = w.widget_text(c);
-        s.box = box_of(QRect(c.widget->mapTo(w.surface, QPoint(0, 0)), c.widget->size()));
+        const QPoint at = c.widget->mapTo(w.surface, QPoint(0, 0));
+        s.box = box_of(QRect(at, c.widget->size()));
+        s.inner = box_of(room_inside(c.widget).translated(at));
         s.holder = holder_of(w, c);
         s.cut = cut_texts(w, c);
         out.push_back(std::move(s));
@@ -1011,10 +1044,13 @@ void maximize(Driver& driver, const WindowProbe& window) {
             w.sub->style()
                 ->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarMaxButton, w.sub)
                 .center();
-        // The pointer over the button tells the window what a click there does.
-        QTest::mouseMove(w.sub, at + QPoint(1, 0));
-        QTest::mouseMove(w.sub, at);
-        QTest::mouseClick(w.sub, Qt::LeftButton, {}, at);
+        // The pointer over the button tells the window what a click there does; a click
+        // the window took for the start of a move is tried again, as a person would.
+        for (int attempt = 0; attempt < 2 && !w.sub->isMaximized(); ++attempt) {
+            QTest::mouseMove(w.sub, QPoint(w.sub->width() / 2, w.sub->height() / 2));
+            QTest::mouseMove(w.sub, at);
+            QTest::mouseClick(w.sub, Qt::LeftButton, {}, at);
+        }
     } else if (w.top && (w.desc.resizable || w.desc.maximize_box)) {
         w.top->showMaximized(); // a fixed dialog offers no way to maximize it
     }

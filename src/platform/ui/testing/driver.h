@@ -159,6 +159,7 @@ struct ShownControl {
     ControlKind kind = ControlKind::string;
     std::string text; // its caption or the text it shows
     PixelBox box;     // where it stands in the window's client area
+    PixelBox inner;   // a frame's room for what it holds: inside its border and caption
     int holder = 0;   // the group, option group, panel or sheet it stands in; 0 the window
     // Texts it shows that its room cannot hold in its font: a fixed text, a button's or a
     // group's caption, a tab's, a column header, a cell of a list.
@@ -172,9 +173,11 @@ PixelBox outer_area(const WindowProbe& window);
 // The frame's client area that holds the child windows, and the screen's available area.
 PixelBox frame_client_area();
 PixelBox screen_area();
-// Whether a person can make the window larger, and whether it is maximized now.
+// Whether a person can make the window larger, whether it is maximized now, and whether it
+// is a child window inside the frame.
 bool resizable(const WindowProbe& window);
 bool maximized(const WindowProbe& window);
+bool in_frame(const WindowProbe& window);
 // The number of tabs a sheet shows.
 int tab_count(const WindowProbe& window, int sheet);
 // Every control that shows now, in the window's order.
