@@ -230,7 +230,7 @@ void WindowResizer::decide(int siblings) {
             }
             // A row that takes most of the room keeps to its start.
             const bool far_edge =
-                from <= to && first + last > from + to && 2 * (last - first) <= to - from;
+                from <= to && first + last > from + to && 4 * (last - first) <= 3 * (to - from);
             follow(*rest[i]).moves = !stays && (moves || far_edge);
         }
     }
