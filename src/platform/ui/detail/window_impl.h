@@ -50,6 +50,11 @@ struct ControlImpl {
     int tab_index = -1; // tabs: index in their sheet
     bool hidden = false;
     bool disabled = false;
+    // The text last read from the edit was refused by its picture: why, and the value the
+    // variable kept (a pattern's refused text stays shown until the variable changes).
+    bool refused = false;
+    std::string refusal;
+    Value refused_value;
 };
 
 // Dialog units of one font: a horizontal unit is a quarter of its average character width, a
@@ -114,6 +119,13 @@ public:
     bool announced = false;        // open_window has been queued
     QSize reported_size;           // the client size the last sized event (or the opening) told
     int focus_control = 0;         // the control last reported as selected
+    // The window's place and client size when it is neither maximized nor iconized, and
+    // whether a child is maximized only because it opened while another one was.
+    QRect normal_place;
+    QSize normal_client;
+    bool normal_pending = false; // a place given while maximized, taken when restored
+    bool joined_maximized = false;
+    bool placing = false; // a window of its own placed before its decoration was known
 
     void post(const Event& e, bool pull = false);
     ControlImpl* control(int id);
@@ -136,7 +148,17 @@ public:
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;
+    void note_normal_place();
+    // Once the decoration is known, a window placed before is pulled onto the screen with it.
+    void settle_on_screen();
 };
+
+// Above zero while the layer itself maximizes and restores children to hand the frame's
+// maximized mode from one to another: those changes are not the windows' own.
+extern int arranging;
+// `place` (a window's client rect on the screen) moved so that the window with its
+// decoration lies on the screen, as far as it fits.
+QRect on_screen(QRect place, const QWidget* window);
 
 // Every live window, by handle.
 WindowImpl* find_window(WindowHandle handle);

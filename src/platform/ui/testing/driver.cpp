@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,15 +24,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 
 namespace platform::ui::testing {
 
@@ -39,6 +45,23 @@ using detail::ControlImpl;
 using detail::WindowImpl;
 
 namespace {
+
+// Types `text` key by key. A character that is not ASCII comes as the text of its key
+// event, as a keyboard layout sends it.
+void type_keys(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+            continue;
+        }
+        QString character(c);
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            character += text.at(++i);
+        }
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+}
 
 WindowImpl& window_or_throw(WindowHandle h) {
     WindowImpl* w = detail::find_window(h);
@@ -223,6 +246,47 @@ bool Driver::help_showing() const {
 }
 std::string Driver::help_topic() const {
     return detail::help_topic_shown();
+}
+
+namespace {
+QListWidget* help_contents_list() {
+    QWidget* help = detail::help_widget();
+    if (help == nullptr) {
+        throw std::runtime_error("the help window is not showing");
+    }
+    auto* list = help->findChild<QListWidget*>(QStringLiteral("help-contents"));
+    if (list == nullptr) {
+        throw std::runtime_error("the help window has no contents list");
+    }
+    return list;
+}
+} // namespace
+
+std::vector<std::string> Driver::help_contents() const {
+    std::vector<std::string> out;
+    QListWidget* list = help_contents_list();
+    for (int i = 0; i < list->count(); ++i) {
+        out.push_back(list->item(i)->text().toStdString());
+    }
+    return out;
+}
+
+void Driver::help_choose(std::string_view entry) {
+    QListWidget* list = help_contents_list();
+    const auto found = list->findItems(
+        QString::fromUtf8(entry.data(), static_cast<int>(entry.size())), Qt::MatchExactly);
+    if (found.isEmpty()) {
+        throw std::runtime_error("the help contents list no entry \"" + std::string(entry) + "\"");
+    }
+    list->scrollToItem(found.front());
+    const QRect place = list->visualItemRect(found.front());
+    if (!list->isVisible() || place.isEmpty() ||
+        !list->viewport()->rect().contains(place.center())) {
+        throw std::runtime_error("the help contents entry \"" + std::string(entry) +
+                                 "\" cannot be clicked");
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    run();
 }
 
 std::string Driver::screenshot(std::string_view name) const {
@@ -519,7 +583,7 @@ void WindowProbe::type(int control, std::string_view text) {
     if (auto* le = qobject_cast<QLineEdit*>(e)) {
         le->selectAll();
         QTest::keyClick(le, Qt::Key_Delete);
-        QTest::keyClicks(le, t);
+        type_keys(le, t);
         // Leaving the control, as a Tab or a click elsewhere does.
         emit le->editingFinished();
     } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
@@ -530,7 +594,7 @@ void WindowProbe::type(int control, std::string_view text) {
         QApplication::sendEvent(te, &out);
     } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
         sp->selectAll();
-        QTest::keyClicks(sp, t);
+        type_keys(sp, t);
         sp->interpretText();
     } else {
         throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
@@ -551,7 +615,7 @@ void WindowProbe::type_enter(int control, std::string_view text) {
     driver_->run();
     le->selectAll();
     QTest::keyClick(le, Qt::Key_Delete);
-    QTest::keyClicks(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    type_keys(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     QTest::keyClick(le, Qt::Key_Return);
     driver_->run();
 }
@@ -714,6 +778,132 @@ void WindowProbe::click(int x, int y, bool right) {
     QPoint local = target->mapFrom(w.surface, at);
     QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, {}, local);
     driver_->run();
+}
+
+namespace {
+QScrollBar* rows_bar(WindowImpl& w, int list) {
+    ControlImpl& c = control_or_throw(w, list);
+    auto* tree = dynamic_cast<detail::ListTree*>(c.widget.data());
+    if (tree == nullptr) {
+        throw std::runtime_error("control " + std::to_string(list) + " is not a list");
+    }
+    return tree->rows_bar();
+}
+
+// A scroll bar a person can use: shown, enabled and of some size.
+QScrollBar* usable_bar(WindowImpl& w, int list) {
+    QScrollBar* bar = rows_bar(w, list);
+    const std::string which = "the scroll bar of list " + std::to_string(list);
+    if (!bar->isVisibleTo(w.top) || !w.effectively_visible(*w.control(list))) {
+        throw std::runtime_error(which + " is not shown");
+    }
+    if (bar->width() <= 0 || bar->height() <= 0) {
+        throw std::runtime_error(which + " has no size");
+    }
+    if (!bar->isEnabled()) {
+        throw std::runtime_error(which + " is disabled: the list has nowhere to scroll");
+    }
+    return bar;
+}
+
+QRect bar_part(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.subControls = QStyle::SC_All;
+    o.orientation = bar->orientation();
+    o.minimum = bar->minimum();
+    o.maximum = bar->maximum();
+    o.sliderPosition = bar->sliderPosition();
+    o.sliderValue = bar->value();
+    o.singleStep = bar->singleStep();
+    o.pageStep = bar->pageStep();
+    o.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, bar);
+}
+
+void send_mouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+} // namespace
+
+void WindowProbe::wheel(int list, int notches) {
+    WindowImpl& w = window_or_throw(handle_);
+    rows_bar(w, list);
+    ControlImpl& c = *w.control(list);
+    if (!w.effectively_visible(c) || !c.widget->isEnabledTo(w.top)) {
+        throw std::runtime_error("list " + std::to_string(list) + " is not shown or disabled");
+    }
+    activate(w);
+    auto* tree = static_cast<QTreeWidget*>(w.control(list)->widget.data());
+    QWidget* area = tree->viewport();
+    const QPoint at = area->rect().center();
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(),
+                      QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &e);
+        driver_->run();
+    }
+}
+
+void WindowProbe::scroll_arrow(int list, bool down) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    activate(w);
+    QTest::mouseClick(
+        bar, Qt::LeftButton, {},
+        bar_part(bar, down ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine).center());
+    driver_->run();
+}
+
+void WindowProbe::scroll_track(int list, bool down) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    const QRect track =
+        bar_part(bar, down ? QStyle::SC_ScrollBarAddPage : QStyle::SC_ScrollBarSubPage);
+    if (track.height() <= 0) {
+        throw std::runtime_error(std::string("no track ") + (down ? "below" : "above") +
+                                 " the thumb of list " + std::to_string(list));
+    }
+    activate(w);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, track.center());
+    driver_->run();
+}
+
+int WindowProbe::drag_thumb(int list, int place) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    activate(w);
+    const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
+    const QRect slider = bar_part(bar, QStyle::SC_ScrollBarSlider);
+    const QPoint from = slider.center();
+    const int span = groove.height() - slider.height();
+    QPoint to(from.x(),
+              groove.top() + slider.height() / 2 + span * std::clamp(place, 0, 100) / 100);
+    if (place <= 0 || place >= 100) {
+        // To an end, a hand goes past it.
+        to.ry() += place <= 0 ? -slider.height() : slider.height();
+    }
+    send_mouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    driver_->run();
+    // A few steps on the way, as a hand moves; the list follows meanwhile.
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        send_mouse(bar, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        driver_->run();
+    }
+    const int dropped = bar->sliderPosition();
+    send_mouse(bar, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    driver_->run();
+    return dropped;
+}
+
+int WindowProbe::thumb(int list) const {
+    QScrollBar* bar = rows_bar(window_or_throw(handle_), list);
+    return bar->isEnabled() ? bar->value() : -1;
 }
 
 void WindowProbe::close() {

@@ -96,6 +96,15 @@ public:
     void click(int x, int y, bool right = false); // press and release at a window position
     void close();                                 // the close box
 
+    // A list's scroll bar and the mouse wheel over the list. The bar's verbs throw when it is
+    // of no use to a person (hidden, disabled or of no size); the wheel when the list is.
+    void wheel(int list, int notches);      // positive: turned towards the person (down)
+    void scroll_arrow(int list, bool down); // a click on the bar's arrow
+    void scroll_track(int list, bool down); // a click on the track below (above) the thumb
+    int drag_thumb(int list, int place);    // the thumb dragged to a place, 0 top to 100;
+                                            // returns where the bar took it to be let go
+    int thumb(int list) const;              // where the thumb stands, 0 to 100; -1 disabled
+
 private:
     Driver* driver_;
     WindowHandle handle_;
@@ -127,6 +136,8 @@ public:
 
     bool help_showing() const;
     std::string help_topic() const;
+    std::vector<std::string> help_contents() const; // the help window's contents list, as shown
+    void help_choose(std::string_view entry);       // click that entry of the contents list
 
     // Saves the screen as the operator would see it (the frame, its child windows and every
     // dialog and box above it) to $HALVORIN_TEST_OUTPUT/<name>.png; returns the path.
