@@ -281,6 +281,10 @@ public:
         uit::maximize(driver_, w);
         EXPECT_TRUE(uit::maximized(w));
         look_now(w, name + "-maximized");
+        // Back to its own size, so that what it opens next opens as it would at first.
+        uit::restore(driver_, w);
+        EXPECT_FALSE(uit::maximized(w));
+        look_now(w, name);
     }
 
     void look_at_box(const std::string& name) {
@@ -488,6 +492,7 @@ TEST_P(EveryWindow, ShowsAllItsControlsApartAndWhole) {
     }
     ASSERT_EQ(opened.size(), 1u) << joined(opened);
     const std::string main = opened.back();
+    walker.look(main, road.name);
     for (const std::vector<std::string>& presses : road.presses) {
         // Each road starts from the window as it opened, at its own size.
         std::string at = main;
@@ -542,9 +547,6 @@ TEST_P(EveryWindow, ShowsAllItsControlsApartAndWhole) {
             opened_last = more;
         }
         walker.close_since(inside);
-    }
-    if (driver.has_window(main)) {
-        walker.look(main, road.name);
     }
     walker.close_since(before);
 }

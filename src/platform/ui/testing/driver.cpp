@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -1243,6 +1244,31 @@ void maximize(Driver& driver, const WindowProbe& window) {
         }
     } else if (w.top && (w.desc.resizable || w.desc.maximize_box)) {
         w.top->showMaximized(); // a fixed dialog offers no way to maximize it
+    }
+    driver.run();
+}
+
+void restore(Driver& driver, const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    if (w.sub && w.sub->isMaximized()) {
+        // A maximized child's buttons stand at the right end of the frame's menu bar.
+        WindowImpl* f = detail::frame_window();
+        QWidget* corner = f && f->menubar ? f->menubar->cornerWidget(Qt::TopRightCorner) : nullptr;
+        if (corner != nullptr) {
+            activate(w);
+            QStyleOptionComplex o;
+            o.initFrom(corner);
+            o.subControls =
+                QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+            const QPoint at =
+                corner->style()
+                    ->subControlRect(QStyle::CC_MdiControls, &o, QStyle::SC_MdiNormalButton, f->mdi)
+                    .center();
+            QTest::mouseMove(corner, at);
+            QTest::mouseClick(corner, Qt::LeftButton, {}, at);
+        }
+    } else if (w.top && w.top->isMaximized()) {
+        w.top->showNormal();
     }
     driver.run();
 }

@@ -201,6 +201,9 @@ std::vector<std::string> cut_box_texts(const Driver& driver);
 // Maximizes the window: a click on a child window's maximize button, or what a window
 // manager does for a plain window that can be maximized. Then runs the program threads.
 void maximize(Driver& driver, const WindowProbe& window);
+// Puts a maximized window back to its place and size: a click on a child window's restore
+// button in the frame's menu bar, or what a window manager does for a plain window.
+void restore(Driver& driver, const WindowProbe& window);
 // Drags the lower right corner of a window that can be resized by so many pixels.
 void drag_size(Driver& driver, const WindowProbe& window, int dx, int dy);
 
