@@ -89,7 +89,7 @@ QPoint surface_units(WindowImpl* w, const QWidget* receiver, QPoint local) {
     }
     QPoint p = receiver->mapTo(w->surface->window(), local) -
                w->surface->mapTo(w->surface->window(), QPoint(0, 0));
-    return {pixels_to_units_x(p.x()), pixels_to_units_y(p.y())};
+    return {w->base.x_units(p.x()), w->base.y_units(p.y())};
 }
 
 class AppFilter : public QObject {
