@@ -91,6 +91,29 @@ QPoint surface_units(WindowImpl* w, const QWidget* receiver, QPoint local) {
     return {pixels_to_units_x(p.x()), pixels_to_units_y(p.y())};
 }
 
+// Top-level windows in the order they were last active, oldest first.
+std::vector<QPointer<QWidget>>& activations() {
+    static std::vector<QPointer<QWidget>> order;
+    return order;
+}
+
+void note_activation(QWidget* top) {
+    auto& order = activations();
+    std::erase_if(order, [top](const QPointer<QWidget>& p) { return p.isNull() || p == top; });
+    order.push_back(top);
+}
+
+bool is_plain_window(const QWidget* widget) {
+    if (!widget->isWindow()) {
+        return false;
+    }
+    Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// The window and control whose help text the status line shows.
+WindowHandle status_owner = 0;
+
 class AppFilter : public QObject {
 public:
     using QObject::QObject;
@@ -115,6 +138,18 @@ protected:
             break;
         case QEvent::Close:
             return close(receiver, event);
+        case QEvent::WindowActivate:
+            if (auto* widget = qobject_cast<QWidget*>(receiver);
+                widget && is_plain_window(widget)) {
+                note_activation(widget);
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            deactivated(receiver);
+            break;
+        case QEvent::Hide:
+            hidden(receiver);
+            break;
         case QEvent::WindowStateChange:
             state_change(receiver);
             break;
@@ -176,10 +211,10 @@ private:
         auto* widget = static_cast<QWidget*>(receiver);
         int k = e->key();
         if (k == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-            if (auto* cb = qobject_cast<QComboBox*>(widget->parentWidget())) {
-                (void)cb;
+            // Escape closes a window; the frame ends only by Exit or its close box.
+            if (w->desc.kind != WindowKind::frame) {
+                w->post(Event{EventKind::close_window});
             }
-            w->post(Event{EventKind::close_window});
             return true;
         }
         if (k == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
@@ -228,17 +263,18 @@ private:
         }
         ControlImpl* c = w->control(control);
         int id = c ? control : 0;
+        // The status line tells the help of the control with the focus, and nothing else.
+        if (c != nullptr && !c->desc.hint.empty()) {
+            show_status(*w, QString::fromStdString(c->desc.hint));
+        } else {
+            drop_status(nullptr);
+        }
         if (id == w->focus_control) {
             return;
         }
         w->focus_control = id;
         if (c == nullptr) {
             return;
-        }
-        if (!c->desc.hint.empty()) {
-            if (WindowImpl* f = frame_window(); f && f->status) {
-                f->status->showMessage(QString::fromStdString(c->desc.hint));
-            }
         }
         w->post(Event{EventKind::selected, id});
     }
@@ -294,6 +330,34 @@ private:
         }
         WindowImpl* w = find_window(widget->property("hv_window").toULongLong());
         return (w && w->opened && !w->closed && widget == w->top) ? w : nullptr;
+    }
+
+    void deactivated(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !is_plain_window(widget)) {
+            return;
+        }
+        WindowImpl* w = window_of(widget);
+        if (w != nullptr && w->desc.kind != WindowKind::frame) {
+            drop_status(w);
+        }
+    }
+
+    // A box or dialog that had the keyboard goes: the window before it gets it back. The
+    // program's own windows see to that as they close (Window::close).
+    void hidden(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !is_plain_window(widget) || activations().empty() ||
+            activations().back() != widget) {
+            return;
+        }
+        if (QVariant h = widget->property("hv_window"); h.isValid()) {
+            WindowImpl* w = find_window(h.toULongLong());
+            if (w != nullptr && (w->closing || w->closed)) {
+                return;
+            }
+        }
+        hand_back_keyboard(widget);
     }
 
     void state_change(QObject* receiver) {
@@ -361,6 +425,37 @@ void raise_window(QWidget* top) {
     static const bool can_raise = QGuiApplication::platformName() != QLatin1String("offscreen");
     if (top != nullptr && can_raise) {
         top->raise();
+    }
+}
+
+void hand_back_keyboard(QWidget* gone) {
+    auto& order = activations();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        QWidget* candidate = *it;
+        if (candidate == nullptr || candidate == gone || !candidate->isVisible() ||
+            candidate->isMinimized() || !candidate->isEnabled()) {
+            continue;
+        }
+        candidate->activateWindow();
+        raise_window(candidate);
+        return;
+    }
+}
+
+void show_status(const WindowImpl& w, const QString& text) {
+    if (WindowImpl* f = frame_window(); f && f->status) {
+        f->status->showMessage(text);
+        status_owner = w.handle;
+    }
+}
+
+void drop_status(const WindowImpl* w) {
+    if (status_owner == 0 || (w != nullptr && w->handle != status_owner)) {
+        return;
+    }
+    status_owner = 0;
+    if (WindowImpl* f = frame_window(); f && f->status) {
+        f->status->clearMessage();
     }
 }
 

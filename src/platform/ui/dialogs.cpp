@@ -36,6 +36,9 @@ public:
     explicit BoxScope(BoxRecord& box)
         : box_(box) {
         boxes().push_back(&box_);
+        if (box_.is_popup) {
+            return; // a pop-up menu holds the mouse and keys itself while it is open
+        }
         for (WindowImpl* w : windows_of(box_.owner)) {
             w->set_blocked(true);
             blocked_.push_back(w->handle);
@@ -328,7 +331,21 @@ int Window::popup(const std::vector<std::string>& items) {
     detail::BoxRecord record;
     record.owner = runtime::current_thread();
     record.is_popup = true;
-    auto* menu = new QMenu(w.top.data());
+    // The answer outlives this call: the menu's signals may still come after it returned.
+    struct Answer {
+        bool given = false;
+        int item = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto settle = [answer, owner = record.owner](int item) {
+        if (!answer->given) {
+            answer->item = item;
+            answer->given = true;
+            runtime::wake(owner);
+            detail::wake_scheduler();
+        }
+    };
+    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>(w.top.data());
     int n = 0;
     for (const std::string& text : items) {
         if (text == "-") {
@@ -339,36 +356,27 @@ int Window::popup(const std::vector<std::string>& items) {
         bool disabled = !text.empty() && text[0] == '~';
         std::string shown = disabled ? text.substr(1) : text;
         record.items.push_back(shown);
-        QAction* a = menu->addAction(QString::fromStdString(shown));
+        QAction* a = menu->addAction(detail::menu_text(shown));
         a->setEnabled(!disabled);
         a->setProperty("hv_item", n);
     }
-    record.box = menu;
-    detail::BoxRecord* rec = &record;
-    QObject::connect(menu, &QMenu::triggered, menu, [rec](QAction* a) {
-        if (!rec->answered) {
-            rec->popup_answer = a->property("hv_item").toInt();
-            rec->answered = true;
-            runtime::wake(rec->owner);
-            detail::wake_scheduler();
-        }
+    record.box = menu.get();
+    QObject::connect(menu.get(), &QMenu::triggered, menu.get(),
+                     [settle](QAction* a) { settle(a->property("hv_item").toInt()); });
+    QMenu* shown = menu.get();
+    QObject::connect(shown, &QMenu::aboutToHide, shown, [settle, shown] {
+        // The chosen item's signal comes after the hide: settle a dismissal a turn later.
+        QTimer::singleShot(0, shown, [settle] { settle(0); });
     });
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [rec, menu] {
-        // The chosen action's signal comes after the hide: settle a dismissal a turn later.
-        QTimer::singleShot(0, menu, [rec] {
-            if (!rec->answered) {
-                rec->answered = true;
-                runtime::wake(rec->owner);
-                detail::wake_scheduler();
-            }
-        });
-    });
-    detail::BoxScope scope(record);
-    QPoint at(units_to_pixels_x(w.mouse.x()), units_to_pixels_y(w.mouse.y()));
-    QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
-    menu->popup(origin ? origin->mapToGlobal(at) : at);
-    runtime::wait_until([rec] { return rec->answered; });
-    return record.popup_answer;
+    {
+        detail::BoxScope scope(record);
+        QPoint at(units_to_pixels_x(w.mouse.x()), units_to_pixels_y(w.mouse.y()));
+        QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
+        menu->popup(origin ? origin->mapToGlobal(at) : at);
+        runtime::wait_until([answer] { return answer->given; });
+    }
+    menu.reset(); // not left behind: one menu per pop-up, gone with its answer
+    return answer->item;
 }
 
 bool start_program(const std::string& program, const std::vector<std::string>& arguments,
