@@ -144,22 +144,6 @@ void answer_box(BoxRecord& box, Buttons button) {
     }
 }
 
-void answer_popup(BoxRecord& box, int item) {
-    auto* menu = qobject_cast<QMenu*>(box.box);
-    if (menu == nullptr) {
-        return;
-    }
-    if (item >= 1) {
-        for (QAction* a : menu->actions()) {
-            if (a->property("hv_item").toInt() == item && a->isEnabled()) {
-                a->trigger();
-                break;
-            }
-        }
-    }
-    menu->hide();
-}
-
 } // namespace detail
 
 std::string button_name(Buttons button) {

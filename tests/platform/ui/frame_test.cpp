@@ -73,13 +73,15 @@ ui::WindowDesc frame_desc() {
     return d;
 }
 
+// "Child B" stands below and right of the others, so that a part of each shows.
 ui::WindowDesc child_desc(std::string title) {
     ui::WindowDesc d;
+    const int at = title == "Child B" ? 60 : 10;
     d.title = std::move(title);
     d.kind = ui::WindowKind::child;
     d.icon = "Clkcal.ico";
     d.font = ui::font("MS Sans Serif", 8);
-    d.at = {10, 10, 260, 120};
+    d.at = {at, at, 260, 120};
     d.resizable = true;
     d.min_width = 260;
     d.min_height = 120;
@@ -161,8 +163,9 @@ TEST_F(FrameTest, MenusCarryAccessKeysShortcutTextsAndStatusHelp) {
     EXPECT_EQ(f.status_text(), "Find Open Dates & Times");
     f.highlight(first_page);
     EXPECT_EQ(f.status_text(), "Tip 2005");
-    // Opening a menu is an event of the menu: here it disables an item.
-    f.menu("Go To Admin Menu");
+    // Opening a menu is an event of the menu: here it disables an item, which can then no
+    // longer be chosen.
+    EXPECT_THROW(f.menu("Go To Admin Menu"), std::runtime_error);
     EXPECT_FALSE(f.enabled(f.find("Go To Admin Menu")));
 }
 
@@ -177,12 +180,13 @@ TEST_F(FrameTest, ToolbarButtonsGoToTheThreadOfTheActiveChild) {
     EXPECT_EQ(log_b.back(), "Accepted 2005");
     EXPECT_EQ(std::count(log_a.begin(), log_a.end(), "Accepted 2005"), 0);
     driver.window("Child A").focus(2);
+    EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
     f.toolbar(first_page);
     EXPECT_EQ(log_a.back(), "Accepted 2005");
     EXPECT_NE(std::find(log_a.begin(), log_a.end(), "GainFocus"), log_a.end());
     EXPECT_NE(std::find(log_b.begin(), log_b.end(), "LoseFocus"), log_b.end());
     EXPECT_EQ(f.tip(first_page), "Tip 2005");
-    EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
+    EXPECT_EQ(f.status_text(), "Tip 2005"); // the mouse rests on the button
 }
 
 TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {

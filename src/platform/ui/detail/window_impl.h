@@ -159,7 +159,6 @@ struct BoxRecord {
 };
 std::vector<BoxRecord*> open_boxes();
 void answer_box(BoxRecord& box, Buttons button);
-void answer_popup(BoxRecord& box, int item);
 
 } // namespace platform::ui::detail
 

@@ -1,4 +1,10 @@
-// The test driver: real widgets, real signals, no clock.
+// The test driver: real widgets, real input events, no clock.
+//
+// Every action is what a person does with the mouse and the keyboard: a click goes to the
+// top-level window at the control's place, so the toolkit routes it as it routes a real one
+// (to whatever lies on top there, never to a disabled widget), and keys go to the window
+// that has the keyboard. Before acting, the driver checks that a person could: a control
+// that is hidden, disabled, covered, outside its window or of no size fails the test.
 
 #include "platform/ui/testing/driver.h"
 
@@ -6,24 +12,42 @@
 #include "platform/ui/detail/window_impl.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComplex>
+#include <QStyleOptionTitleBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+#include <cstdio>
 
 namespace platform::ui::testing {
 
@@ -49,22 +73,42 @@ ControlImpl& control_or_throw(WindowImpl& w, int id) {
     return *c;
 }
 
-void activate(WindowImpl& w) {
-    if (w.sub) {
-        if (WindowImpl* f = detail::frame_window()) {
-            f->main->activateWindow();
-            f->mdi->setActiveSubWindow(w.sub);
-        }
-    } else if (w.top) {
-        w.top->activateWindow();
-        detail::raise_window(w.top);
+std::string title_of(const WindowImpl& w) {
+    return w.top ? w.top->windowTitle().toStdString() : w.desc.title;
+}
+
+[[noreturn]] void refuse(const WindowImpl& w, int control, const std::string& reason) {
+    std::string who = control != 0 ? "control " + std::to_string(control) + " of " : "";
+    throw std::runtime_error(who + "\"" + title_of(w) + "\" " + reason);
+}
+
+// What a person would call a widget found in the way.
+std::string describe(QWidget* widget) {
+    if (widget == nullptr) {
+        return "nothing";
     }
-    QApplication::processEvents();
+    int control = 0;
+    if (WindowImpl* w = detail::window_of(widget, &control)) {
+        if (control != 0) {
+            return "control " + std::to_string(control) + " of \"" + title_of(*w) + "\"";
+        }
+        return "the window \"" + title_of(*w) + "\"";
+    }
+    std::string s = widget->metaObject()->className();
+    if (!widget->window()->windowTitle().isEmpty()) {
+        s += " of \"" + widget->window()->windowTitle().toStdString() + "\"";
+    }
+    return s;
 }
 
 QWidget* edit_widget(ControlImpl& c) {
     if (auto* cb = qobject_cast<QComboBox*>(c.widget); cb && cb->lineEdit()) {
         return cb->lineEdit();
+    }
+    if (auto* sp = qobject_cast<QAbstractSpinBox*>(c.widget)) {
+        if (auto* le = sp->findChild<QLineEdit*>()) {
+            return le;
+        }
     }
     return c.widget;
 }
@@ -79,7 +123,424 @@ BoxInfo info(const detail::BoxRecord& r) {
     b.thread = r.owner;
     b.popup = r.is_popup;
     b.items = r.items;
+    if (auto* files = qobject_cast<QFileDialog*>(r.box)) {
+        b.file_chooser = true;
+        b.folder = files->directory().absolutePath().toStdString();
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            b.file_name = name->text().toStdString();
+        }
+    }
     return b;
+}
+
+// Where a person can put the mouse on `widget` at `local`: the point in its top-level
+// window. Throws, naming `control` of `w`, when the point cannot be reached.
+QPoint reach(const WindowImpl& w, int control, QWidget* widget, QPoint local) {
+    if (widget == nullptr) {
+        refuse(w, control, "has nothing on the screen to act on");
+    }
+    if (!widget->isVisible()) {
+        refuse(w, control, "is hidden");
+    }
+    if (widget->width() <= 0 || widget->height() <= 0) {
+        refuse(w, control, "has no size on the screen");
+    }
+    if (!widget->isEnabled()) {
+        refuse(w, control,
+               w.blocked > 0 ? "is disabled: its window waits for a box or a window it opened"
+                             : "is disabled");
+    }
+    QPoint p = local;
+    QWidget* at = widget;
+    for (;;) {
+        if (!at->rect().contains(p)) {
+            refuse(w, control,
+                   at == widget ? "is not shown at that place" : "lies outside its window");
+        }
+        if (at->isWindow()) {
+            break;
+        }
+        p = at->mapToParent(p);
+        at = at->parentWidget();
+    }
+    QWidget* hit = at->childAt(p);
+    if (hit != widget && (hit == nullptr || !widget->isAncestorOf(hit))) {
+        refuse(w, control, "is covered by " + describe(hit));
+    }
+    return p;
+}
+
+QPoint centre(QWidget* widget) {
+    return widget->rect().center();
+}
+
+// Where a click presses a button: check boxes and radios only take clicks on their box
+// and their text.
+QPoint button_point(QAbstractButton* b) {
+    QStyle::SubElement area = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(b)) {
+        area = QStyle::SE_CheckBoxClickRect;
+    } else if (qobject_cast<QRadioButton*>(b)) {
+        area = QStyle::SE_RadioButtonClickRect;
+    } else {
+        return centre(b);
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QRect r = b->style()->subElementRect(area, &opt, b).intersected(b->rect());
+    return r.isEmpty() ? centre(b) : r.center();
+}
+
+// A click-to-focus window manager makes the window clicked the active one.
+void activate_on_click(QWidget* top) {
+    if (top->windowType() == Qt::Popup || top->isActiveWindow()) {
+        return;
+    }
+    top->activateWindow();
+    detail::raise_window(top);
+    QApplication::processEvents();
+}
+
+enum class Gesture { click, press_away, double_click };
+
+// Presses and releases a mouse button at `at` of the top-level window `top`, letting the
+// program react in between, as it does between a person's press and release.
+void mouse(Driver& driver, QWidget* top, QPoint at, Qt::MouseButton button,
+           Gesture gesture = Gesture::click) {
+    activate_on_click(top);
+    QPointer<QWindow> window = top->windowHandle();
+    if (!window) {
+        throw std::runtime_error("the window \"" + top->windowTitle().toStdString() +
+                                 "\" is not on the screen");
+    }
+    switch (gesture) {
+    case Gesture::click:
+        QTest::mousePress(window, button, {}, at);
+        driver.run();
+        if (window) {
+            QTest::mouseRelease(window, button, {}, at);
+        }
+        break;
+    case Gesture::press_away: {
+        // Pressing a button and letting go outside it gives it the focus without a click.
+        QTest::mousePress(window, button, {}, at);
+        driver.run();
+        if (window) {
+            QPoint away(top->width() - 1, top->height() - 1);
+            QTest::mouseMove(window, away);
+            QTest::mouseRelease(window, button, {}, away);
+        }
+        break;
+    }
+    case Gesture::double_click:
+        QTest::mouseDClick(window, button, {}, at);
+        break;
+    }
+    driver.run();
+}
+
+// The middle of a child window's title bar.
+QPoint title_bar(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border,
+                     height - (sub->isMinimized() ? 2 * border : border));
+    return sub->style()
+        ->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub)
+        .center();
+}
+
+void click_widget(Driver& driver, const WindowImpl& w, int control, QWidget* widget, QPoint local,
+                  Qt::MouseButton button = Qt::LeftButton, Gesture gesture = Gesture::click) {
+    if (w.sub && widget && widget->isVisible()) {
+        // A child window behind another comes forward when its title bar is clicked, as a
+        // person brings it forward before using it.
+        QWidget* top = widget->window();
+        QWidget* hit = top->childAt(widget->mapTo(top, local));
+        int ignored = 0;
+        if (hit && hit != widget && !widget->isAncestorOf(hit) &&
+            detail::window_of(hit, &ignored) != &w && !w.sub->isAncestorOf(hit)) {
+            QPoint bar = title_bar(w.sub);
+            QWidget* on_bar = top->childAt(w.sub->mapTo(top, bar));
+            if (on_bar == w.sub || (on_bar && w.sub->isAncestorOf(on_bar))) {
+                mouse(driver, top, w.sub->mapTo(top, bar), Qt::LeftButton);
+            }
+        }
+    }
+    QPoint at = reach(w, control, widget, local);
+    mouse(driver, widget->window(), at, button, gesture);
+}
+
+bool is_program_popup(QWidget* popup) {
+    for (detail::BoxRecord* r : detail::open_boxes()) {
+        if (r->box == popup) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A menu of a menu bar left open (by highlight()) is closed the way a person closes it: by
+// clicking off it, where nothing else lies.
+void close_menus(Driver& driver) {
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || !qobject_cast<QMenu*>(popup) || is_program_popup(popup)) {
+            return;
+        }
+        QWindow* window = popup->windowHandle();
+        if (window == nullptr) {
+            return;
+        }
+        QTest::mouseClick(window, Qt::LeftButton, {}, popup->mapFromGlobal(QPoint(-200, -200)));
+        driver.run();
+    }
+}
+
+Qt::KeyboardModifiers modifiers_of(KeyCode key) {
+    Qt::KeyboardModifiers mods;
+    if (key & keys::shift) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (key & keys::ctrl) {
+        mods |= Qt::ControlModifier;
+    }
+    if (key & keys::alt) {
+        mods |= Qt::AltModifier;
+    }
+    return mods;
+}
+
+// What the keyboard would type with the key, as the toolkit's key events carry it.
+QString text_of(int key, Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
+        return {};
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    case Qt::Key_Backspace:
+        return QStringLiteral("\b");
+    case Qt::Key_Escape:
+        return QStringLiteral("\x1b");
+    default:
+        break;
+    }
+    if (key >= 0x20 && key < 0x7f) {
+        QChar c(key);
+        return (mods & Qt::ShiftModifier) ? QString(c) : QString(c).toLower();
+    }
+    return {};
+}
+
+// The window the keyboard types into: an open pop-up, else the active window.
+QWindow* keyboard_window() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup->windowHandle();
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active->windowHandle();
+    }
+    return nullptr;
+}
+
+void send_key(int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QWindow* window = keyboard_window();
+    if (window == nullptr) {
+        throw std::runtime_error("no window is active: a key pressed now goes nowhere");
+    }
+    QTest::sendKeyEvent(QTest::Click, window, static_cast<Qt::Key>(key), text, mods);
+}
+
+void send_key(KeyCode key) {
+    int k = key & ~(keys::shift | keys::ctrl | keys::alt);
+    Qt::KeyboardModifiers mods = modifiers_of(key);
+    send_key(k, mods, text_of(k, mods));
+}
+
+// Types text as key presses, one character at a time.
+void send_text(const QString& text) {
+    for (char32_t u : text.toUcs4()) {
+        QString one = QString::fromUcs4(&u, 1);
+        int key = 0;
+        if (u == '\n') {
+            key = Qt::Key_Return;
+            one = QStringLiteral("\r");
+        } else if (u == '\t') {
+            key = Qt::Key_Tab;
+        } else if (u < 0x10000) {
+            key = QChar(static_cast<char16_t>(u)).toUpper().unicode();
+        } else {
+            key = Qt::Key_unknown;
+        }
+        send_key(key, {}, one);
+    }
+}
+
+// The window a person looks at is the one the keyboard types into.
+void require_keyboard(const WindowImpl& w) {
+    if (QApplication::activePopupWidget() != nullptr) {
+        return; // the keys go to the pop-up, as they would
+    }
+    bool active = false;
+    if (w.sub) {
+        WindowImpl* f = detail::frame_window();
+        active = f && f->main && f->main->isActiveWindow() && f->mdi &&
+                 f->mdi->activeSubWindow() == w.sub;
+    } else if (w.top) {
+        active = w.top->isActiveWindow();
+    }
+    if (active) {
+        return;
+    }
+    std::string now = "none is";
+    if (QWidget* a = QApplication::activeWindow()) {
+        now = "\"" + a->windowTitle().toStdString() + "\" is";
+        if (WindowImpl* f = detail::frame_window(); f && a == f->main && f->mdi) {
+            if (QMdiSubWindow* s = f->mdi->activeSubWindow()) {
+                now = "\"" + s->windowTitle().toStdString() + "\" is";
+            }
+        }
+    }
+    refuse(w, 0, "does not have the keyboard: " + now + " the active window");
+}
+
+// The menus from the menu bar down to the one that holds `action`.
+std::vector<QMenu*> menu_path(QAction* action, QMenuBar** bar) {
+    std::vector<QMenu*> path;
+    *bar = nullptr;
+    QAction* a = action;
+    for (int guard = 0; guard < 16 && a != nullptr; ++guard) {
+        QObject* holder = nullptr;
+        for (QObject* o : a->associatedObjects()) {
+            if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o)) {
+                holder = o;
+                break;
+            }
+        }
+        if (auto* mb = qobject_cast<QMenuBar*>(holder)) {
+            *bar = mb;
+            break;
+        }
+        auto* m = qobject_cast<QMenu*>(holder);
+        if (m == nullptr) {
+            break;
+        }
+        path.insert(path.begin(), m);
+        a = m->menuAction();
+    }
+    return path;
+}
+
+void require_item(const WindowImpl& w, int id, QAction* a) {
+    if (!a->isVisible()) {
+        refuse(w, id, "is hidden");
+    }
+    if (!a->isEnabled()) {
+        refuse(w, id, "is disabled");
+    }
+}
+
+// Opens `m` and the menus above it, clicking each on the way.
+void open_menu(Driver& driver, const WindowImpl& w, int id, QMenu* m) {
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(m->menuAction(), &bar);
+    if (bar == nullptr) {
+        refuse(w, id, "is in no menu bar");
+    }
+    QAction* a = m->menuAction();
+    if (path.empty()) {
+        require_item(w, id, a);
+        click_widget(driver, w, id, bar, bar->actionGeometry(a).center());
+    } else {
+        QMenu* holder = path.back();
+        open_menu(driver, w, id, holder);
+        if (!a->isVisible() || !a->isEnabled()) {
+            close_menus(driver);
+            require_item(w, id, a);
+        }
+        mouse(driver, holder, holder->actionGeometry(a).center(), Qt::LeftButton);
+    }
+    if (!m->isVisible()) {
+        close_menus(driver);
+        refuse(w, id, "is in a menu that did not open");
+    }
+}
+
+// Opens the menus down to the one holding `action`.
+void open_menus(Driver& driver, const WindowImpl& w, int id, QAction* action) {
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(action, &bar);
+    if (bar == nullptr) {
+        refuse(w, id, "is in no menu bar");
+    }
+    if (!path.empty()) {
+        open_menu(driver, w, id, path.back());
+    }
+}
+
+// The close box of a child window: on its title bar, or among the menu bar's controls when
+// it is maximized.
+QPoint close_box(QMdiSubWindow* sub, QWidget** on) {
+    *on = sub;
+    if (sub->isMaximized()) {
+        if (auto* main = qobject_cast<QMainWindow*>(sub->window())) {
+            if (QWidget* corner = main->menuBar()->cornerWidget(Qt::TopRightCorner);
+                corner && corner->isVisible()) {
+                QStyleOptionComplex opt;
+                opt.initFrom(corner);
+                opt.subControls = QStyle::SC_All;
+                QRect r = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt,
+                                                          QStyle::SC_MdiCloseButton, corner);
+                if (!r.isEmpty()) {
+                    *on = corner;
+                    return r.center();
+                }
+            }
+        }
+    }
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border,
+                     height - (sub->isMinimized() ? 2 * border : border));
+    QRect r = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt,
+                                           QStyle::SC_TitleBarCloseButton, sub);
+    return r.center();
+}
+
+// The offscreen platform says, for every pop-up, what it cannot do (grab the keyboard, raise
+// a window); a click off a menu to close it is outside every window on purpose. Those
+// messages are noise in a test's output, which some tests read.
+QtMessageHandler previous_handler = nullptr;
+
+void quiet_handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && (text.startsWith(QLatin1String("This plugin does not support")) ||
+                                 text.contains(QLatin1String("occurs outside target window")))) {
+        return;
+    }
+    if (previous_handler != nullptr) {
+        previous_handler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
 }
 
 } // namespace
@@ -88,6 +549,11 @@ BoxInfo info(const detail::BoxRecord& r) {
 
 Driver::Driver() {
     ensure_application();
+    static const bool quiet = [] {
+        previous_handler = qInstallMessageHandler(quiet_handler);
+        return true;
+    }();
+    (void)quiet;
 }
 
 Driver::~Driver() {
@@ -177,37 +643,140 @@ std::vector<BoxInfo> Driver::boxes() const {
     return v;
 }
 
+namespace {
+
+QAbstractButton* dialog_button(QWidget* dialog, Buttons button) {
+    if (auto* mb = qobject_cast<QMessageBox*>(dialog)) {
+        for (QAbstractButton* b : mb->buttons()) {
+            if (b->property("hv_button").toUInt() == button) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    // Other dialogs: OK is the button that accepts, Cancel the one that rejects.
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+        for (QAbstractButton* b : box->buttons()) {
+            QDialogButtonBox::ButtonRole role = box->buttonRole(b);
+            if ((button == buttons::ok && role == QDialogButtonBox::AcceptRole) ||
+                (button == buttons::cancel && role == QDialogButtonBox::RejectRole)) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void press_in_box(Driver& driver, detail::BoxRecord& box, Buttons button) {
+    if (box.is_popup) {
+        throw std::runtime_error("a pop-up menu is showing: choose one of its items");
+    }
+    QWidget* dialog = box.box;
+    QAbstractButton* b = dialog ? dialog_button(dialog, button) : nullptr;
+    if (b == nullptr) {
+        throw std::runtime_error(
+            "the box \"" + box.caption + "\" has no button " +
+            (button_name(button).empty() ? std::to_string(button) : button_name(button)));
+    }
+    std::string what = "the button " + button_name(button) + " of the box \"" + box.caption + "\"";
+    if (!b->isVisible() || !b->isEnabled()) {
+        throw std::runtime_error(what + (b->isVisible() ? " is disabled" : " is hidden"));
+    }
+    QWidget* top = b->window();
+    QPoint at = b->mapTo(top, centre(b));
+    if (QWidget* hit = top->childAt(at); hit != b && !b->isAncestorOf(hit)) {
+        throw std::runtime_error(what + " is covered by " + describe(hit));
+    }
+    mouse(driver, top, at, Qt::LeftButton);
+}
+
+} // namespace
+
 void Driver::answer(Buttons button) {
     auto open = detail::open_boxes();
     if (open.empty()) {
         throw std::runtime_error("no box is showing");
     }
-    detail::answer_box(*open.back(), button);
-    run();
+    close_menus(*this);
+    press_in_box(*this, *open.back(), button);
 }
 
 void Driver::answer(std::string_view caption, Buttons button) {
     auto open = detail::open_boxes();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if ((*it)->caption == caption) {
-            detail::answer_box(**it, button);
-            run();
+            close_menus(*this);
+            press_in_box(*this, **it, button);
             return;
         }
     }
     throw std::runtime_error("no box \"" + std::string(caption) + "\" is showing");
 }
 
+void Driver::answer_file(std::string_view name) {
+    auto open = detail::open_boxes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        auto* files = qobject_cast<QFileDialog*>((*it)->box);
+        if (files == nullptr) {
+            continue;
+        }
+        auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr || !edit->isVisible() || !edit->isEnabled()) {
+            throw std::runtime_error("the file chooser \"" + (*it)->caption +
+                                     "\" shows no file name to type into");
+        }
+        QWidget* top = edit->window();
+        mouse(*this, top, edit->mapTo(top, centre(edit)), Qt::LeftButton);
+        send_key(Qt::Key_A, Qt::ControlModifier, {});
+        send_key(Qt::Key_Delete, {}, {});
+        send_text(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
+        run();
+        return;
+    }
+    throw std::runtime_error("no file chooser is showing");
+}
+
 void Driver::choose(int item) {
     auto open = detail::open_boxes();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if ((*it)->is_popup) {
-            detail::answer_popup(**it, item);
+        if (!(*it)->is_popup) {
+            continue;
+        }
+        auto* menu = qobject_cast<QMenu*>((*it)->box);
+        if (menu == nullptr || !menu->isVisible()) {
+            throw std::runtime_error("the pop-up menu is not open");
+        }
+        if (item == 0) {
+            send_key(keys::escape);
             run();
             return;
         }
+        for (QAction* a : menu->actions()) {
+            if (a->property("hv_item").toInt() != item) {
+                continue;
+            }
+            std::string what = "item " + std::to_string(item) + " \"" + a->text().toStdString() +
+                               "\" of the pop-up menu";
+            if (!a->isEnabled()) {
+                throw std::runtime_error(what + " is disabled");
+            }
+            QRect r = menu->actionGeometry(a);
+            if (r.isEmpty() || !menu->rect().contains(r.center())) {
+                throw std::runtime_error(what + " is not shown");
+            }
+            mouse(*this, menu, r.center(), Qt::LeftButton);
+            return;
+        }
+        throw std::runtime_error("the pop-up menu has no item " + std::to_string(item));
     }
     throw std::runtime_error("no pop-up menu is showing");
+}
+
+void Driver::key(KeyCode key) {
+    run();
+    send_key(key);
+    run();
 }
 
 bool Driver::help_showing() const {
@@ -477,23 +1046,53 @@ std::vector<std::string> WindowProbe::menu_items(int menu) const {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, menu);
     std::vector<std::string> v;
-    if (c.menu) {
-        emit c.menu->aboutToShow();
-        for (QAction* a : c.menu->actions()) {
-            if (!a->isSeparator()) {
-                v.push_back(a->text().toStdString());
-            }
+    if (c.menu == nullptr) {
+        return v;
+    }
+    // Looked at as a person looks: the menu is opened, read and closed again.
+    close_menus(*driver_);
+    open_menu(*driver_, w, menu, c.menu);
+    for (QAction* a : c.menu->actions()) {
+        if (!a->isSeparator() && a->isVisible()) {
+            v.push_back(a->text().toStdString());
         }
     }
+    close_menus(*driver_);
     return v;
 }
 
 void WindowProbe::focus(int control) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
-    if (QWidget* e = edit_widget(c)) {
-        e->setFocus(Qt::TabFocusReason);
+    close_menus(*driver_);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        // On the row already highlighted, so that the highlight stays.
+        QTreeWidgetItem* item = tree->currentItem();
+        if (item == nullptr) {
+            item = tree->topLevelItem(0);
+        }
+        QRect r = item ? tree->visualItemRect(item).intersected(tree->viewport()->rect())
+                       : tree->viewport()->rect();
+        if (r.isEmpty()) {
+            r = tree->viewport()->rect();
+        }
+        click_widget(*driver_, w, control, tree->viewport(), r.center());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(c.widget)) {
+        click_widget(*driver_, w, control, b, button_point(b), Qt::LeftButton, Gesture::press_away);
+    } else if (auto* cb = qobject_cast<QComboBox*>(c.widget); cb && !cb->isEditable()) {
+        // A click opens the list; Escape closes it and leaves the focus there.
+        click_widget(*driver_, w, control, cb, centre(cb));
+        if (QApplication::activePopupWidget() != nullptr) {
+            send_key(keys::escape);
+        }
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(c.widget)) {
+        QTabBar* bar = tabs->tabBar();
+        click_widget(*driver_, w, control, bar, bar->tabRect(bar->currentIndex()).center());
+    } else if (QWidget* e = edit_widget(c);
+               e && e->focusPolicy() != Qt::NoFocus && e->focusPolicy() != Qt::TabFocus) {
+        click_widget(*driver_, w, control, e, centre(e));
+    } else {
+        refuse(w, control, "takes no focus from a click");
     }
     driver_->run();
 }
@@ -501,31 +1100,28 @@ void WindowProbe::focus(int control) {
 void WindowProbe::type(int control, std::string_view text) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
     QWidget* e = edit_widget(c);
-    QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-    if (e) {
-        e->setFocus(Qt::TabFocusReason);
+    if (!qobject_cast<QLineEdit*>(e) && !qobject_cast<QPlainTextEdit*>(e)) {
+        refuse(w, control, "takes no typing");
     }
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, e, centre(e));
+    auto holds_focus = [&c] {
+        QWidget* f = QApplication::focusWidget();
+        return f != nullptr && (f == c.widget || c.widget->isAncestorOf(f));
+    };
+    if (!holds_focus()) {
+        refuse(w, control,
+               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
+                   " has it");
+    }
+    send_key(Qt::Key_A, Qt::ControlModifier, {});
+    send_key(Qt::Key_Delete, {}, {});
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     driver_->run();
-    if (auto* le = qobject_cast<QLineEdit*>(e)) {
-        le->selectAll();
-        QTest::keyClick(le, Qt::Key_Delete);
-        QTest::keyClicks(le, t);
-        // Leaving the control, as a Tab or a click elsewhere does.
-        emit le->editingFinished();
-    } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
-        te->selectAll();
-        QTest::keyClick(te, Qt::Key_Delete);
-        te->insertPlainText(t);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(te, &out);
-    } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
-        sp->selectAll();
-        QTest::keyClicks(sp, t);
-        sp->interpretText();
-    } else {
-        throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
+    // Leaving the control, as a person does, with Tab.
+    if (holds_focus()) {
+        send_key(Qt::Key_Tab, {}, QStringLiteral("\t"));
     }
     driver_->run();
 }
@@ -533,18 +1129,21 @@ void WindowProbe::type(int control, std::string_view text) {
 void WindowProbe::type_enter(int control, std::string_view text) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
-    QWidget* e = edit_widget(c);
-    auto* le = qobject_cast<QLineEdit*>(e);
+    auto* le = qobject_cast<QLineEdit*>(edit_widget(c));
     if (le == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not an entry");
+        refuse(w, control, "is not an entry");
     }
-    le->setFocus(Qt::TabFocusReason);
-    driver_->run();
-    le->selectAll();
-    QTest::keyClick(le, Qt::Key_Delete);
-    QTest::keyClicks(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-    QTest::keyClick(le, Qt::Key_Return);
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, le, centre(le));
+    if (QApplication::focusWidget() != le) {
+        refuse(w, control,
+               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
+                   " has it");
+    }
+    send_key(Qt::Key_A, Qt::ControlModifier, {});
+    send_key(Qt::Key_Delete, {}, {});
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
     driver_->run();
 }
 
@@ -553,73 +1152,82 @@ void WindowProbe::press(int control) {
     ControlImpl& c = control_or_throw(w, control);
     auto* b = qobject_cast<QAbstractButton*>(c.widget);
     if (b == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not a button");
+        refuse(w, control, "is not a button");
     }
-    activate(w);
-    if (b->isEnabled() && b->isVisible()) {
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    driver_->run();
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, b, button_point(b));
 }
 
 void WindowProbe::key(KeyCode key) {
+    driver_->run(); // what the screen shows has settled before a person types
     WindowImpl& w = window_or_throw(handle_);
-    activate(w);
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr || detail::window_of(target) != &w) {
-        target = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
-    }
-    Qt::KeyboardModifiers mods;
-    if (key & keys::shift) {
-        mods |= Qt::ShiftModifier;
-    }
-    if (key & keys::ctrl) {
-        mods |= Qt::ControlModifier;
-    }
-    if (key & keys::alt) {
-        mods |= Qt::AltModifier;
-    }
-    auto k = static_cast<Qt::Key>(key & ~(keys::shift | keys::ctrl | keys::alt));
-    QTest::keyClick(target, k, mods);
+    close_menus(*driver_);
+    require_keyboard(w);
+    send_key(key);
     driver_->run();
 }
 
 void WindowProbe::menu(int item) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, item);
-    if (c.action == nullptr) {
-        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+    if (c.action == nullptr ||
+        (c.desc.kind != ControlKind::menu_item && c.desc.kind != ControlKind::menu)) {
+        refuse(w, item, "is not a menu item");
     }
-    activate(w);
-    // Opening the menus on the way, as a person does.
-    std::vector<QMenu*> path;
-    for (QObject* o = c.action->parent(); o; o = o->parent()) {
-        if (auto* m = qobject_cast<QMenu*>(o)) {
-            path.insert(path.begin(), m);
-        }
+    close_menus(*driver_);
+    if (c.desc.kind == ControlKind::menu) {
+        open_menu(*driver_, w, item, c.menu);
+        close_menus(*driver_); // a menu opened and closed again
+        return;
     }
-    for (QMenu* m : path) {
-        emit m->aboutToShow();
+    open_menus(*driver_, w, item, c.action);
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(c.action, &bar);
+    QMenu* holder = path.back();
+    if (!c.action->isVisible() || !c.action->isEnabled()) {
+        close_menus(*driver_);
+        require_item(w, item, c.action);
     }
-    driver_->run();
-    if (c.action->isEnabled() && c.action->isVisible()) {
-        c.action->trigger();
+    QRect r = holder->actionGeometry(c.action);
+    if (r.isEmpty()) {
+        close_menus(*driver_);
+        refuse(w, item, "is not shown in its menu");
     }
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        emit(*it)->aboutToHide();
-    }
-    driver_->run();
+    mouse(*driver_, holder, r.center(), Qt::LeftButton);
 }
 
 void WindowProbe::highlight(int item) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, item);
     if (c.action == nullptr) {
-        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+        refuse(w, item, "is not a menu item or toolbar button");
     }
-    WindowImpl* f = detail::frame_window();
-    QWidget* bar = (f && f->main) ? static_cast<QWidget*>(f->main) : w.top.data();
-    c.action->showStatusText(w.sub ? static_cast<QWidget*>(w.sub.data()) : bar);
+    close_menus(*driver_);
+    // The mouse rests on it; a menu item's menus stay open, as they would under the mouse.
+    QWidget* on = nullptr;
+    QPoint at;
+    if (c.desc.kind == ControlKind::tool_button) {
+        on = w.toolbar ? w.toolbar->widgetForAction(c.action) : nullptr;
+        if (on != nullptr) {
+            at = centre(on);
+        }
+    } else {
+        QMenuBar* bar = nullptr;
+        std::vector<QMenu*> path = menu_path(c.action, &bar);
+        if (path.empty() && bar != nullptr) {
+            on = bar;
+            at = bar->actionGeometry(c.action).center();
+        } else if (!path.empty()) {
+            open_menus(*driver_, w, item, c.action);
+            on = path.back();
+            at = path.back()->actionGeometry(c.action).center();
+        }
+    }
+    if (on == nullptr || !on->isVisible()) {
+        refuse(w, item, "is not on the screen");
+    }
+    QWidget* top = on->window();
+    QTest::mouseMove(top->windowHandle(), on->mapTo(top, at));
     driver_->run();
 }
 
@@ -634,35 +1242,64 @@ void WindowProbe::menu(std::string_view text) {
 void WindowProbe::toolbar(int button) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, button);
-    if (c.action && c.action->isEnabled()) {
-        c.action->trigger();
+    QWidget* b = (c.action && w.toolbar) ? w.toolbar->widgetForAction(c.action) : nullptr;
+    if (b == nullptr) {
+        refuse(w, button, "is not a toolbar button");
     }
-    driver_->run();
+    close_menus(*driver_);
+    click_widget(*driver_, w, button, b, centre(b));
 }
+
+namespace {
+
+// The place of a list's row, in its viewport: the part of it in view.
+QPoint row_point(const WindowImpl& w, int control, QTreeWidget* tree, int row) {
+    QTreeWidgetItem* item = tree->topLevelItem(row - 1);
+    if (item == nullptr) {
+        refuse(w, control, "has no row " + std::to_string(row));
+    }
+    QRect r = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+    if (r.isEmpty()) {
+        refuse(w, control, "does not show row " + std::to_string(row));
+    }
+    return r.center();
+}
+
+} // namespace
 
 void WindowProbe::pick(int control, int row) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
+    close_menus(*driver_);
     if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
-        tree->setFocus(Qt::MouseFocusReason);
-        driver_->run();
-        if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
-            QRect r = tree->visualItemRect(item);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
-            if (tree->currentItem() != item) {
-                tree->setCurrentItem(item); // scrolled out of view
-            }
-        }
+        click_widget(*driver_, w, control, tree->viewport(), row_point(w, control, tree, row));
     } else if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
-        cb->setFocus(Qt::MouseFocusReason);
-        driver_->run();
-        cb->setCurrentIndex(row - 1);
-        emit cb->activated(row - 1);
+        if (row < 1 || row > cb->count()) {
+            refuse(w, control, "has no row " + std::to_string(row));
+        }
+        // Open the list with its arrow, then click the row.
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = cb->isEditable();
+        opt.subControls = QStyle::SC_All;
+        QRect arrow =
+            cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, cb);
+        click_widget(*driver_, w, control, cb, arrow.isEmpty() ? centre(cb) : arrow.center());
+        QAbstractItemView* view = cb->view();
+        if (!view->isVisible()) {
+            refuse(w, control, "did not open its list when clicked");
+        }
+        QModelIndex index = view->model()->index(row - 1, cb->modelColumn());
+        view->scrollTo(index); // as far as the wheel would take it
+        QWidget* port = view->viewport();
+        QRect r = view->visualRect(index).intersected(port->rect());
+        if (r.isEmpty()) {
+            refuse(w, control, "does not show row " + std::to_string(row) + " in its list");
+        }
+        mouse(*driver_, port->window(), port->mapTo(port->window(), r.center()), Qt::LeftButton);
     } else {
-        throw std::runtime_error("control " + std::to_string(control) + " has no rows");
+        refuse(w, control, "has no rows");
     }
-    driver_->run();
 }
 
 void WindowProbe::double_click(int control, int row) {
@@ -670,13 +1307,46 @@ void WindowProbe::double_click(int control, int row) {
     ControlImpl& c = control_or_throw(w, control);
     auto* tree = qobject_cast<QTreeWidget*>(c.widget);
     if (tree == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not a list");
+        refuse(w, control, "is not a list");
     }
-    pick(control, row);
-    if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
-                           tree->visualItemRect(item).center());
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, tree->viewport(), row_point(w, control, tree, row),
+                 Qt::LeftButton, Gesture::double_click);
+}
+
+void WindowProbe::right_click(int control, int row) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    close_menus(*driver_);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        QPoint at = row > 0 ? row_point(w, control, tree, row) : centre(tree->viewport());
+        click_widget(*driver_, w, control, tree->viewport(), at, Qt::RightButton);
+    } else {
+        click_widget(*driver_, w, control, c.widget, c.widget ? centre(c.widget) : QPoint(),
+                     Qt::RightButton);
     }
+}
+
+void WindowProbe::wheel(int control, int steps) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    close_menus(*driver_);
+    QWidget* target = c.widget;
+    if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
+        target = view->viewport();
+    }
+    QPoint at = reach(w, control, target, target ? centre(target) : QPoint());
+    QWidget* top = target->window();
+    QWidget* under = top->childAt(at);
+    if (under == nullptr) {
+        under = top;
+    }
+    // One notch is 120; away from the person (up) is positive, as a wheel turns.
+    QPointF local = under->mapFrom(top, at);
+    QWheelEvent e(local, top->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(under, &e);
     driver_->run();
 }
 
@@ -685,11 +1355,21 @@ void WindowProbe::tab(int sheet, int tab_number) {
     ControlImpl& c = control_or_throw(w, sheet);
     auto* tabs = qobject_cast<QTabWidget*>(c.widget);
     if (tabs == nullptr) {
-        throw std::runtime_error("control " + std::to_string(sheet) + " is not a sheet");
+        refuse(w, sheet, "is not a sheet");
     }
-    activate(w);
-    tabs->setCurrentIndex(tab_number - 1);
-    driver_->run();
+    QTabBar* bar = tabs->tabBar();
+    const int index = tab_number - 1;
+    if (index < 0 || index >= bar->count()) {
+        refuse(w, sheet, "has no tab " + std::to_string(tab_number));
+    }
+    if (!bar->isTabVisible(index)) {
+        refuse(w, sheet, "does not show tab " + std::to_string(tab_number));
+    }
+    if (!bar->isTabEnabled(index)) {
+        refuse(w, sheet, "has tab " + std::to_string(tab_number) + " disabled");
+    }
+    close_menus(*driver_);
+    click_widget(*driver_, w, sheet, bar, bar->tabRect(index).center());
 }
 
 void WindowProbe::click(int x, int y, bool right) {
@@ -697,21 +1377,62 @@ void WindowProbe::click(int x, int y, bool right) {
     if (!w.surface) {
         throw std::runtime_error("the window has no client area");
     }
-    activate(w);
-    QPoint at(units_to_pixels_x(x), units_to_pixels_y(y));
-    QWidget* target = w.surface->childAt(at);
-    if (target == nullptr || target == w.overlay) {
-        target = w.surface;
+    close_menus(*driver_);
+    QWidget* surface = w.surface;
+    QPoint local(units_to_pixels_x(x), units_to_pixels_y(y));
+    if (!surface->isVisible()) {
+        refuse(w, 0, "is not on the screen");
     }
-    QPoint local = target->mapFrom(w.surface, at);
-    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, {}, local);
+    // Whatever lies at the place takes the click, as it would.
+    QPoint p = local;
+    QWidget* at = surface;
+    for (;;) {
+        if (!at->rect().contains(p)) {
+            refuse(w, 0,
+                   "does not show the place (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ")");
+        }
+        if (at->isWindow()) {
+            break;
+        }
+        p = at->mapToParent(p);
+        at = at->parentWidget();
+    }
+    mouse(*driver_, at, p, right ? Qt::RightButton : Qt::LeftButton);
+}
+
+void WindowProbe::activate() {
+    WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    if (w.sub) {
+        if (w.sub->isMaximized()) {
+            return; // a maximized child is in front already
+        }
+        click_widget(*driver_, w, 0, w.sub, title_bar(w.sub));
+        return;
+    }
+    if (!w.top || !w.top->isVisible()) {
+        refuse(w, 0, "is not on the screen");
+    }
+    // The window manager's title bar: a click activates and raises the window.
+    activate_on_click(w.top);
     driver_->run();
 }
 
 void WindowProbe::close() {
     WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    if (w.sub) {
+        QWidget* on = nullptr;
+        QPoint at = close_box(w.sub, &on);
+        click_widget(*driver_, w, 0, on, at);
+        return;
+    }
     if (w.top) {
-        w.top->close();
+        // The window manager's close box.
+        if (QWindow* window = w.top->windowHandle()) {
+            window->close();
+        }
     }
     driver_->run();
 }
