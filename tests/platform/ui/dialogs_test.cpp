@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -257,6 +258,11 @@ TEST(PopupMenu, ChoosingAndDismissing) {
     EXPECT_EQ(chosen[0], 0);
     // The second one by keys: Down moves over the greyed item, Enter chooses.
     ASSERT_TRUE(driver.box() && driver.box()->popup);
+    int menus = 0;
+    for (QWidget* w : QApplication::allWidgets()) {
+        menus += qobject_cast<QMenu*>(w) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(menus, 1) << "the first pop-up's menu is gone";
     for (int i = 0; i < 3; ++i) {
         driver.key(ui::keys::down);
     }
