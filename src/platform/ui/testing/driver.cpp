@@ -1167,6 +1167,15 @@ void WindowProbe::key(KeyCode key) {
     driver_->run();
 }
 
+void WindowProbe::keys(std::string_view text) {
+    driver_->run();
+    WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    require_keyboard(w);
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    driver_->run();
+}
+
 void WindowProbe::menu(int item) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, item);

@@ -91,10 +91,11 @@ public:
     // Click into the control, select its text, type, then leave it with Tab.
     void type(int control, std::string_view text);
     void type_enter(int control, std::string_view text); // ... and press Enter instead
-    void focus(int control); // click it (a button: press and let go off it)
-    void press(int control); // click a button, check box or radio
-    void key(KeyCode key);   // a key, while this window is the active one
-    void menu(int item);     // click the item's menus open and the item
+    void focus(int control);          // click it (a button: press and let go off it)
+    void press(int control);          // click a button, check box or radio
+    void key(KeyCode key);            // a key, while this window is the active one
+    void keys(std::string_view text); // typed as keys into the control with the focus
+    void menu(int item);              // click the item's menus open and the item
     void menu(std::string_view text);
     void highlight(int item); // the mouse rests on a menu item or toolbar button (a menu stays
                               // open until the next action): its status help shows
