@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ui = platform::ui;
@@ -201,6 +202,63 @@ TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {
     f.menu("&Cascade");
     f.menu("&Arrange Icons");
     EXPECT_TRUE(driver.has_window("Child A"));
+}
+
+// The status line tells the help of the control with the focus; when the focus goes
+// elsewhere the help goes with it.
+TEST_F(FrameTest, TheStatusLineDropsTheHelpOfAControlThatLostTheFocus) {
+    const std::string hint = "Enter date and press tab key.";
+    struct Leaving {
+        const char* label;
+        std::function<void(Driver&)> leave;
+    };
+    const Leaving cases[] = {
+        {"ToAControlWithoutHelp", [](Driver& d) { d.window("Child A").focus(7); }},
+        {"ByItsWindowClosing", [](Driver& d) { d.window("Child A").close(); }},
+        {"ToAnotherWindow",
+         [](Driver& d) {
+             d.start([] {
+                 std::vector<std::string> log;
+                 ui::WindowDesc desc;
+                 desc.title = "Other";
+                 desc.kind = ui::WindowKind::dialog;
+                 desc.at = {0, 0, 80, 30};
+                 desc.controls = {ui::entry("@s10").at_(4, 4, 60, 12)};
+                 ui::Window w(desc);
+                 w.open();
+                 event_loop(w, log);
+             });
+         }},
+    };
+    for (const Leaving& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> log_a;
+        driver.start([&] { child("Child A", log_a); });
+        auto a = driver.window("Child A");
+        a.focus(2);
+        ASSERT_EQ(a.status_text(), hint);
+        c.leave(driver);
+        EXPECT_EQ(driver.window("Halvorin").status_text(), "");
+        for (const char* title : {"Other", "Child A"}) {
+            if (driver.has_window(title)) {
+                driver.window(title).close();
+            }
+        }
+    }
+}
+
+// Escape closes the active child window; in the frame itself it does nothing.
+TEST_F(FrameTest, EscapeNeverEndsTheProgram) {
+    std::vector<std::string> log_a;
+    driver.start([&] { child("Child A", log_a); });
+    driver.window("Child A").key(ui::keys::escape);
+    EXPECT_FALSE(driver.has_window("Child A"));
+    auto f = driver.window("Halvorin");
+    f.key(ui::keys::escape);
+    EXPECT_TRUE(driver.has_window("Halvorin"));
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), "CloseWindow"), 0);
+    f.menu("E&xit"); // Exit still ends it
+    EXPECT_FALSE(driver.has_window("Halvorin"));
 }
 
 TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
