@@ -39,6 +39,7 @@ namespace ui = platform::ui;
 namespace sf = booking::setup_form;
 namespace sb = booking::setup_browse;
 namespace bd = booking::browsedates_window;
+namespace orw = booking::openresources_window;
 namespace bf = booking::booking_form;
 namespace pb = maintenance::people_browse;
 namespace pf = maintenance::people_form;
@@ -217,6 +218,18 @@ TEST(WindowOrder, TheWindowThatAskedIsInFrontWithTheFocusWhereItWas) {
                   },
                   booking_title,
                   bf::lastname_combo,
+                  {}},
+        // Alt+S in "Open Resources" is its "&Schedule" button, not the frame's "&Scheduler".
+        OrderCase{"ScheduleByItsAccessKeyInOpenResources",
+                  [](Road& r) {
+                      r.frame().key(ui::keys::f(6));
+                      auto b = r.window(orw::title);
+                      b.pick(orw::list, 1);
+                      b.key(ui::keys::alt + ui::keys::letter('S'));
+                      r.window(booking_title).press(bf::cancel_button);
+                  },
+                  orw::title,
+                  orw::list,
                   {}},
         // The print button without a query: a box over the browse.
         OrderCase{"NoQueryBoxOverThePeopleBrowse",

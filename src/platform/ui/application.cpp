@@ -12,12 +12,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
@@ -190,6 +196,112 @@ private:
             e->accept(); // deliver as a key press, ahead of menu shortcuts
             return true;
         }
+        if (access_key(receiver, e, false)) {
+            e->accept(); // comes as a key press, handled there
+            return true;
+        }
+        return false;
+    }
+
+    // Alt and a letter in the frame: the active child window's own access keys come before
+    // the frame's menus, as in any program with child windows. The toolkit would see one
+    // window (the frame) and pick among the clashing keys itself.
+    static bool access_key(QObject* receiver, QKeyEvent* e, bool act) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        WindowImpl* f = frame_window();
+        if (widget == nullptr || f == nullptr || !f->top || !f->mdi || widget->window() != f->top ||
+            e->modifiers() != Qt::AltModifier) {
+            return false;
+        }
+        const int k = e->key();
+        if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) {
+            return false;
+        }
+        const QChar letter(k);
+        QMdiSubWindow* active = f->mdi->activeSubWindow();
+        WindowImpl* child = active ? window_of(active->widget()) : nullptr;
+        if (child != nullptr && child->opened && !child->closed && child->blocked <= 0 &&
+            child_access_key(*child, letter, act)) {
+            return true;
+        }
+        // Else the frame's own menus, and never a key of a child window behind.
+        if (f->menubar && f->menubar->isEnabled()) {
+            for (QAction* a : f->menubar->actions()) {
+                if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
+                    if (act) {
+                        f->menubar->setActiveAction(a);
+                    }
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    static QChar access_letter(const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == '&') {
+                if (text[i + 1] == '&') {
+                    ++i;
+                    continue;
+                }
+                return text[i + 1].toUpper();
+            }
+        }
+        return {};
+    }
+
+    static bool child_access_key(WindowImpl& w, QChar letter, bool act) {
+        for (int id : w.order) {
+            ControlImpl& c = w.controls.at(id);
+            if (c.desc.kind == ControlKind::menu && c.menu && w.menubar &&
+                c.menu->menuAction()->associatedObjects().contains(w.menubar)) {
+                QAction* a = c.menu->menuAction();
+                if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
+                    if (act) {
+                        w.menubar->setActiveAction(a);
+                    }
+                    return true;
+                }
+                continue;
+            }
+            if (c.desc.kind == ControlKind::tab) {
+                ControlImpl* s = w.control(c.parent);
+                auto* tabs = s ? qobject_cast<QTabWidget*>(s->widget) : nullptr;
+                if (tabs && tabs->isVisible() && tabs->isEnabled() &&
+                    tabs->isTabEnabled(c.tab_index) && tabs->isTabVisible(c.tab_index) &&
+                    access_letter(tabs->tabText(c.tab_index)) == letter) {
+                    if (act) {
+                        tabs->setCurrentIndex(c.tab_index);
+                        tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
+                    }
+                    return true;
+                }
+                continue;
+            }
+            QWidget* widget = c.widget;
+            if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) {
+                continue;
+            }
+            QWidget* target = nullptr;
+            if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+                target = access_letter(b->text()) == letter ? b : nullptr;
+            } else if (auto* l = qobject_cast<QLabel*>(widget); l && l->buddy()) {
+                target = access_letter(l->text()) == letter ? l->buddy() : nullptr;
+            }
+            if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+                continue;
+            }
+            if (act) {
+                if (target->focusPolicy() != Qt::NoFocus) {
+                    target->setFocus(Qt::ShortcutFocusReason);
+                }
+                if (auto* b = qobject_cast<QAbstractButton*>(target)) {
+                    b->click();
+                }
+            }
+            return true;
+        }
         return false;
     }
 
@@ -197,6 +309,9 @@ private:
         QWidget* focus = QApplication::focusWidget();
         if (receiver != focus && (focus != nullptr || receiver != QApplication::activeWindow())) {
             return false; // a key the focused widget passed on to its parents
+        }
+        if (access_key(receiver, e, true)) {
+            return true;
         }
         int control = 0;
         WindowImpl* w = owning(receiver, &control);

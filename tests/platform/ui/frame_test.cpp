@@ -261,6 +261,27 @@ TEST_F(FrameTest, EscapeNeverEndsTheProgram) {
     EXPECT_FALSE(driver.has_window("Halvorin"));
 }
 
+// Alt and a letter: the active child window's own access keys come first ("&Schedule"
+// against the frame's "&Scheduler"); a letter only the frame has opens the frame's menu.
+TEST_F(FrameTest, TheActiveChildsAccessKeysComeBeforeTheFramesMenus) {
+    auto f = driver.window("Halvorin");
+    const std::string scheduler_opened = "Selected " + std::to_string(f.find("&Scheduler"));
+    const std::string help_opened = "Selected " + std::to_string(f.find("&Help"));
+    std::vector<std::string> log_a;
+    driver.start([&] { child("Child A", log_a); });
+    auto a = driver.window("Child A");
+    a.key(ui::keys::alt + ui::keys::letter('S'));
+    EXPECT_EQ(log_a.back(), "Accepted 6") << "the child's Schedule button";
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), scheduler_opened), 0);
+    a.key(ui::keys::alt + ui::keys::letter('D')); // the prompt "&Date:" leads to its entry
+    EXPECT_EQ(a.focused(), 2);
+    a.key(ui::keys::alt + ui::keys::letter('H')); // only the frame has it
+    EXPECT_EQ(frame.log.back(), help_opened);
+    a.close();
+    f.key(ui::keys::alt + ui::keys::letter('S')); // no child: the frame's menu
+    EXPECT_EQ(frame.log.back(), scheduler_opened);
+}
+
 TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
     std::vector<std::string> log_a;
     driver.start([&] { child("Child A", log_a, true); });
