@@ -9,6 +9,7 @@
 #include "platform/ui/printer.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace platform::ui {
 
@@ -305,6 +307,54 @@ bool printer_setup() {
     dialog->show();
     runtime::wait_until([rec] { return rec->answered; });
     return record.answer == buttons::ok;
+}
+
+std::optional<std::string> choose_file_to_save(const SaveFileChoice& choice) {
+    ensure_application();
+    if (runtime::current_thread() == runtime::root_thread) {
+        return std::nullopt;
+    }
+    auto* dialog = new QFileDialog(detail::box_parent(), QString::fromStdString(choice.caption),
+                                   QString::fromStdString(choice.folder),
+                                   QString::fromStdString(choice.filter));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Its own question about replacing a file would run a loop of its own: the caller asks.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!choice.suffix.empty()) {
+        dialog->setDefaultSuffix(QString::fromStdString(choice.suffix));
+    }
+    dialog->selectFile(QString::fromStdString(choice.name));
+    detail::BoxRecord record;
+    record.owner = runtime::current_thread();
+    record.caption = choice.caption;
+    record.choices = buttons::ok | buttons::cancel;
+    record.default_button = buttons::ok;
+    record.box = dialog;
+    auto chosen = std::make_shared<std::optional<std::string>>();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, chosen, answered, owner = record.owner](int result) {
+                         if (*answered) {
+                             return;
+                         }
+                         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+                             *chosen = dialog->selectedFiles().constFirst().toStdString();
+                         }
+                         *answered = true;
+                         runtime::wake(owner);
+                         detail::wake_scheduler();
+                     });
+    {
+        detail::BoxScope scope(record);
+        detail::place_over_thread(dialog, record.owner);
+        dialog->show();
+        detail::raise_window(dialog);
+        dialog->activateWindow();
+        runtime::wait_until([answered] { return *answered; });
+    }
+    return *chosen;
 }
 
 int Window::popup(const std::vector<std::string>& items) {
