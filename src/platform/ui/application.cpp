@@ -229,13 +229,27 @@ private:
             for (QAction* a : f->menubar->actions()) {
                 if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
                     if (act) {
-                        f->menubar->setActiveAction(a);
+                        open_from_keys(f->menubar, a);
                     }
                     return true;
                 }
             }
         }
         return false;
+    }
+
+    // Opens a menu bar's menu from the keyboard, its first item highlighted, as the
+    // toolkit does for a menu's access key.
+    static void open_from_keys(QMenuBar* bar, QAction* a) {
+        bar->setActiveAction(a);
+        if (QMenu* m = a->menu()) {
+            for (QAction* item : m->actions()) {
+                if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                    m->setActiveAction(item);
+                    break;
+                }
+            }
+        }
     }
 
     static QChar access_letter(const QString& text) {
@@ -259,7 +273,7 @@ private:
                 QAction* a = c.menu->menuAction();
                 if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
                     if (act) {
-                        w.menubar->setActiveAction(a);
+                        open_from_keys(w.menubar, a);
                     }
                     return true;
                 }

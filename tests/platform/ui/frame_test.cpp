@@ -280,6 +280,9 @@ TEST_F(FrameTest, TheActiveChildsAccessKeysComeBeforeTheFramesMenus) {
     a.close();
     f.key(ui::keys::alt + ui::keys::letter('S')); // no child: the frame's menu
     EXPECT_EQ(frame.log.back(), scheduler_opened);
+    driver.key(ui::keys::enter); // its first item is highlighted
+    EXPECT_EQ(frame.log.back(),
+              "Accepted " + std::to_string(f.find("Open Dates and Times\tF5 Key")));
 }
 
 TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
