@@ -54,8 +54,8 @@ constexpr const char* add_person_title = "Record Will Be Added  (New)";
 constexpr const char* add_reason_title = "Adding a Reasons Record";
 constexpr const char* add_resource_title = "Adding a Resources Record";
 
-// The program, logged on as an administrator, with the administrative menu open: a window
-// of another thread that must not come to the front by mistake.
+// The program, with the logon window open; after the logon, the administrative menu is a
+// window of another thread that must not come to the front by mistake.
 class Road {
 public:
     Road() {
@@ -68,10 +68,6 @@ public:
         driver = std::make_unique<Driver>();
         driver->start([] { shell::main_program(); });
         driver->run();
-        auto logon = driver->window(shell::logon_title);
-        logon.type(shell::logon_controls::password_entry, "Installer1");
-        logon.press(shell::logon_controls::ok_button);
-        frame().menu(frame().find("Go To Admin Menu"));
     }
     ~Road() {
         driver.reset(); // ends the windows still open
@@ -102,7 +98,7 @@ public:
 
     WindowProbe frame() { return driver->window("Halvorin"); }
     WindowProbe admin() { return driver->window(admin_title); }
-    WindowProbe window(const std::string& title) { return driver->window(title); }
+    WindowProbe window(std::string_view title) { return driver->window(title); }
 
     WindowProbe setup_form() {
         auto a = admin();
@@ -248,6 +244,23 @@ TEST(WindowOrder, TheWindowThatAskedIsInFrontWithTheFocusWhereItWas) {
                       EXPECT_TRUE(r.driver->has_window("Halvorin"));
                   }}};
     Road road;
+    // The logon window is a window of its own, not a child of the frame: after "Incorrect
+    // Password" it has the keyboard again, and the right logon typed straight away counts,
+    // also when OK is pressed by its access key without leaving the entry first.
+    {
+        namespace lc = shell::logon_controls;
+        auto logon = road.window(shell::logon_title);
+        logon.type(lc::password_entry, "Wrong1");
+        ASSERT_TRUE(road.driver->box());
+        EXPECT_EQ(road.driver->box()->caption, "Incorrect Password");
+        road.driver->answer(ui::buttons::ok);
+        EXPECT_TRUE(logon.is_active());
+        EXPECT_EQ(logon.focused(), lc::password_entry);
+        logon.keys("Installer1");
+        logon.key(ui::keys::alt + ui::keys::letter('O'));
+        ASSERT_EQ(shell::clipped(shell::OperatorAdmin), "Y");
+    }
+    road.frame().menu(road.frame().find("Go To Admin Menu"));
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.label);
         try {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,11 @@ bool is_plain_window(const QWidget* widget) {
 // The window and control whose help text the status line shows.
 WindowHandle status_owner = 0;
 
+// The window given the keyboard last, while a window manager may still hand the keyboard
+// to another window (the parent of a box that has just gone).
+QPointer<QWidget> keyboard_heir;
+QElapsedTimer heir_since;
+
 class AppFilter : public QObject {
 public:
     using QObject::QObject;
@@ -148,6 +154,7 @@ protected:
             if (auto* widget = qobject_cast<QWidget*>(receiver);
                 widget && is_plain_window(widget)) {
                 note_activation(widget);
+                keep_heir(widget);
             }
             break;
         case QEvent::WindowDeactivate:
@@ -203,14 +210,14 @@ private:
         return false;
     }
 
-    // Alt and a letter in the frame: the active child window's own access keys come before
-    // the frame's menus, as in any program with child windows. The toolkit would see one
-    // window (the frame) and pick among the clashing keys itself.
+    // Alt and a letter: a control's access key, acting as a click on it does (the focus
+    // moves there first, so the control left is accepted before the button is pressed). In
+    // the frame, the active child window's own access keys come before the frame's menus,
+    // as in any program with child windows: the toolkit would see one window (the frame)
+    // and pick among the clashing keys itself.
     static bool access_key(QObject* receiver, QKeyEvent* e, bool act) {
         auto* widget = qobject_cast<QWidget*>(receiver);
-        WindowImpl* f = frame_window();
-        if (widget == nullptr || f == nullptr || !f->top || !f->mdi || widget->window() != f->top ||
-            e->modifiers() != Qt::AltModifier) {
+        if (widget == nullptr || e->modifiers() != Qt::AltModifier) {
             return false;
         }
         const int k = e->key();
@@ -218,6 +225,16 @@ private:
             return false;
         }
         const QChar letter(k);
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w == nullptr) {
+            return false; // a box or the toolkit's own dialog: its own keys
+        }
+        WindowImpl* f = frame_window();
+        const bool in_frame = f != nullptr && f->mdi && widget->window() == f->top;
+        if (!in_frame) {
+            return w->blocked <= 0 && child_access_key(*w, letter, act);
+        }
         QMdiSubWindow* active = f->mdi->activeSubWindow();
         WindowImpl* child = active ? window_of(active->widget()) : nullptr;
         if (child != nullptr && child->opened && !child->closed && child->blocked <= 0 &&
@@ -461,6 +478,26 @@ private:
         return (w && w->opened && !w->closed && widget == w->top) ? w : nullptr;
     }
 
+    // Another window became active just after this program gave the keyboard away: the
+    // window manager's own choice as a window went. The program's choice stands.
+    static void keep_heir(QWidget* activated) {
+        if (!keyboard_heir || activated == keyboard_heir) {
+            keyboard_heir = nullptr;
+            return;
+        }
+        QPointer<QWidget> heir = keyboard_heir;
+        keyboard_heir = nullptr; // once: a person's own choice later is left alone
+        if (heir_since.elapsed() > 500 || !heir->isVisible() || !heir->isEnabled()) {
+            return;
+        }
+        QTimer::singleShot(0, qApp, [heir] {
+            if (heir && heir->isVisible() && !heir->isActiveWindow()) {
+                heir->activateWindow();
+                raise_window(heir);
+            }
+        });
+    }
+
     void deactivated(QObject* receiver) {
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (widget == nullptr || !is_plain_window(widget)) {
@@ -473,7 +510,8 @@ private:
     }
 
     // A box or dialog that had the keyboard goes: the window before it gets it back. The
-    // program's own windows see to that as they close (Window::close).
+    // program's own windows and boxes see to that as they close (Window::close, the box
+    // scope), once the windows they blocked are enabled again.
     void hidden(QObject* receiver) {
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (widget == nullptr || !is_plain_window(widget) || activations().empty() ||
@@ -484,6 +522,11 @@ private:
             WindowImpl* w = find_window(h.toULongLong());
             if (w != nullptr && (w->closing || w->closed)) {
                 return;
+            }
+        }
+        for (const BoxRecord* b : open_boxes()) {
+            if (b->box == widget) {
+                return; // hides itself when answered; its asker's windows are enabled later
             }
         }
         hand_back_keyboard(widget);
@@ -557,6 +600,17 @@ void raise_window(QWidget* top) {
     }
 }
 
+QWidget* last_active() {
+    return activations().empty() ? nullptr : activations().back().data();
+}
+
+void give_keyboard(QWidget* top) {
+    top->activateWindow();
+    raise_window(top);
+    keyboard_heir = top;
+    heir_since.start();
+}
+
 void hand_back_keyboard(QWidget* gone) {
     auto& order = activations();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -565,8 +619,7 @@ void hand_back_keyboard(QWidget* gone) {
             candidate->isMinimized() || !candidate->isEnabled()) {
             continue;
         }
-        candidate->activateWindow();
-        raise_window(candidate);
+        give_keyboard(candidate);
         return;
     }
 }

@@ -54,6 +54,12 @@ public:
             }
         }
         if (box_.box) {
+            // The window that had the keyboard before the box gets it back, now that it is
+            // enabled again (a box hides itself as soon as it is answered).
+            if (!box_.is_popup && (box_.box->isActiveWindow() || last_active() == box_.box ||
+                                   QApplication::activeWindow() == nullptr)) {
+                hand_back_keyboard(box_.box);
+            }
             box_.box->hide();
             box_.box->deleteLater();
         }

@@ -240,13 +240,12 @@ void activate_window(WindowImpl& w) {
     if (w.sub) {
         if (WindowImpl* f = frame_window(); f && f->mdi) {
             if (!f->main->isActiveWindow()) {
-                f->main->activateWindow();
+                give_keyboard(f->main);
             }
             f->mdi->setActiveSubWindow(w.sub);
         }
     } else if (w.top) {
-        w.top->activateWindow();
-        raise_window(w.top);
+        give_keyboard(w.top);
     }
 }
 

@@ -136,6 +136,11 @@ bool scheduler_pending();             // a run of ready threads is queued
 void raise_window(QWidget* top);      // where the platform can stack windows
 // Makes the window the active one: a child window becomes the frame's active child.
 void activate_window(WindowImpl& w);
+// Activates a top-level window, and keeps it active when the window manager would hand
+// the keyboard elsewhere a moment later.
+void give_keyboard(QWidget* top);
+// The top-level window that was active last (it may have gone since).
+QWidget* last_active();
 // A window that had the keyboard goes: the window active before it gets the keyboard back.
 // Called while `gone` is still on the screen.
 void hand_back_keyboard(QWidget* gone);
