@@ -612,15 +612,30 @@ void give_keyboard(QWidget* top) {
 }
 
 void hand_back_keyboard(QWidget* gone) {
+    auto usable = [gone](QWidget* candidate) {
+        return candidate != nullptr && candidate != gone && candidate->isVisible() &&
+               !candidate->isMinimized() && candidate->isEnabled();
+    };
     auto& order = activations();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        QWidget* candidate = *it;
-        if (candidate == nullptr || candidate == gone || !candidate->isVisible() ||
-            candidate->isMinimized() || !candidate->isEnabled()) {
-            continue;
+        if (usable(*it)) {
+            give_keyboard(*it);
+            return;
         }
-        give_keyboard(candidate);
+    }
+    // None was active before it (without a window manager the frame never is): the frame,
+    // else the newest of the program's windows on the screen.
+    if (WindowImpl* f = frame_window(); f && usable(f->top)) {
+        give_keyboard(f->top);
         return;
+    }
+    auto all = all_windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        WindowImpl* w = *it;
+        if (w->opened && !w->closed && !w->sub && w->top && usable(w->top)) {
+            give_keyboard(w->top);
+            return;
+        }
     }
 }
 
