@@ -80,7 +80,7 @@ double run_postings(std::int32_t from, std::int32_t to) {
         for (int r = 0; r < resources; ++r) {
             setups_file().clear_record();
             setups_record() = setup_for(r, from, to);
-            booking::PostingResult result = booking::postsetup(w);
+            booking::PostingResult result = booking::postsetup(w, true);
             ok = ok && result.outcome == booking::PostingOutcome::posted;
             written += result.slots_written;
         }

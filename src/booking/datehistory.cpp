@@ -251,15 +251,18 @@ void DateHistory() {
          {"DAT:DATE", "DAT:TIME", "DAT:RESOURCENAME", "DAT:LASTNAME", "DAT:FIRSTNAME"}) {
         browser.add_column(field);
     }
+    // The date and the setup link hold digits: over letters every row would stand at the top.
+    constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
     browser.set_icons({"~mark.ico", "~openfold.ico"});
     browser.add_order(views::Order{data::DAT_OPENDATES, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
     browser.add_order(views::Order{data::DAT_RESOURCES, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:RESOURCENAME"),
                       std::make_unique<cl::TextThumbScale>("DAT:RESOURCENAME"));
-    browser.add_order(views::Order{data::DAT_RECNUMBER, {}}, {},
-                      std::make_unique<cl::TextThumbScale>("DAT:SETUPRECNUMBER"));
+    // Booked slots carry no setup link: they follow the linked ones.
+    browser.add_order(views::Order{data::DAT_RECNUMBER, {}, true}, {},
+                      std::make_unique<cl::TextThumbScale>("DAT:SETUPRECNUMBER", digits));
     browser.add_order(views::Order{data::DAT_PEOPLE, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),
                       std::make_unique<cl::TextThumbScale>("DAT:LASTNAME"));

@@ -242,10 +242,12 @@ void masterdate() {
                               "DAT:FIRSTNAME", "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM"}) {
         browser.add_column(field);
     }
+    // The date holds digits: over letters every row would stand at the top.
+    constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
     browser.set_icons({"~mark.ico", "~openfold.ico"});
     browser.add_order(views::Order{data::DAT_OPENDATES, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
     browser.set_sheet(sheet);
     cl::BrowseButtons buttons;
     buttons.insert = insert_button;

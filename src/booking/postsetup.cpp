@@ -215,7 +215,7 @@ void clearpleasewait(ui::Window& form) {
     form.erase(notice_x, notice_y, 1, 1);
 }
 
-PostingResult postsetup(ui::Window& form) {
+PostingResult postsetup(ui::Window& form, bool setup_is_new) {
     PostingResult result;
     db::File& dates = dates_file();
     db::File& setups = setups_file();
@@ -337,7 +337,7 @@ PostingResult postsetup(ui::Window& form) {
     setup.setuptime = fmt::clock_time();
     assign(setup.postedtodatefile, "Y");
     assign(setup.setupby, shell::clipped(shell::OperatorRealName));
-    const bool adding = saved_position == 0;
+    const bool adding = setup_is_new;
     if (!(adding ? setups.add() : setups.put()))
         return undo(failure_of(setups));
     setup_written = true;

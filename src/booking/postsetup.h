@@ -2,9 +2,9 @@
 // Posting a resource setup into open slots of the slots file, and erasing the notice that
 // the posting draws on the setup form.
 //
-//     auto result = postsetup(form);     // the setup in this thread's setups buffer
-//     if (result.setup_added) ...        // complete the form as a change from now on
-//     clearpleasewait(form);             // at OK
+//     auto result = postsetup(form, is_new); // the setup in this thread's setups buffer
+//     if (result.outcome == PostingOutcome::posted) ... // stored: OK now changes it
+//     clearpleasewait(form);                 // at OK
 //
 // The posting is all or nothing: the slots and the stamped setup are written in one
 // transaction over the slots and setups files, after both questions have been answered.
@@ -35,7 +35,9 @@ struct PostingResult {
 // Posts the setup in the calling thread's setups record buffer. `form` is the setup form,
 // the thread's current window: its controls are redisplayed and the posting notice is drawn
 // on it. Questions are asked before anything is written; no event of the form is taken.
-PostingResult postsetup(platform::ui::Window& form);
+// A new setup (`setup_is_new`) is added with its slots; any other is written over the stored
+// record the buffer stands for.
+PostingResult postsetup(platform::ui::Window& form, bool setup_is_new);
 
 // Erases the notice drawn at the place of the form's post box.
 void clearpleasewait(platform::ui::Window& form);

@@ -73,7 +73,7 @@ SlotRowState highlighted_row_state(cl::ListBrowser& list) {
     }
     std::optional<views::Row> now = list.view().reread(*row);
     if (!now) {
-        return SlotRowState::gone;
+        return list.view().read_error() ? SlotRowState::unreadable : SlotRowState::gone;
     }
     if (data::dates_layout().same_record(row->data(), now->data())) {
         return SlotRowState::as_listed;
@@ -92,6 +92,8 @@ bool StaleRowGuard::refuses_row() {
     switch (highlighted_row_state(list_)) {
     case SlotRowState::as_listed:
         return false;
+    case SlotRowState::unreadable:
+        return true; // the reload that follows shows the read failure
     case SlotRowState::gone:
         text = texts_.gone;
         break;

@@ -57,8 +57,9 @@ private:
     platform::ui::Rect designed_list_;
 };
 
-// The highlighted row against its slot as the file holds it now, re-read by position.
-enum class SlotRowState { as_listed, booked, changed, gone };
+// The highlighted row against its slot as the file holds it now, re-read by position;
+// unreadable when the file could not be read (the browse reports why).
+enum class SlotRowState { as_listed, booked, changed, gone, unreadable };
 SlotRowState highlighted_row_state(platform::classlib::ListBrowser& list);
 
 // Keeps a highlighted row that another station changed or deleted from reaching the form:

@@ -1,6 +1,7 @@
 #include "booking/slot_plan.h"
 
 #include "platform/format/date.h"
+#include "platform/format/utf8.h"
 
 #include <set>
 #include <tuple>
@@ -51,11 +52,13 @@ private:
 
 } // namespace
 
+// Cut to the slot's resource field, never inside a character.
+std::string fitted(const std::string& text) {
+    return std::string(platform::format::utf8_prefix(text, resource_width));
+}
+
 std::string lunch_marker_name(const std::string& resource) {
-    std::string name = "LUNCH:" + clipped(resource);
-    if (name.size() > resource_width)
-        name.resize(resource_width);
-    return name;
+    return fitted("LUNCH:" + clipped(resource));
 }
 
 std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
@@ -83,9 +86,7 @@ std::optional<std::string> refuse_reason(const SetupPlanInput& input) {
 SlotPlan plan_slots(const SetupPlanInput& input, const HolidayLookup& holiday_on) {
     SlotPlan plan;
     Planner planner(plan);
-    std::string resource = clipped(input.resource);
-    if (resource.size() > resource_width)
-        resource.resize(resource_width);
+    const std::string resource = fitted(clipped(input.resource));
     const std::string lunch_name = lunch_marker_name(resource);
 
     for (std::int32_t date = input.from_date; date <= input.to_date; ++date) {

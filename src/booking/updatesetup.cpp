@@ -296,10 +296,12 @@ private:
         window().draw_text(notice_x, notice_y, shell::clipped(shell::PostingNotice));
         shell::assign(shell::PostingStatus, "");
         window().display();
-        const PostingResult result = postsetup(window());
-        if (result.setup_added) {
-            // The posting stored the new setup with its slots: saving it again is a change.
-            request = cl::requests::change;
+        const bool is_new = request == cl::requests::insert;
+        aim_at_shown_record();
+        const PostingResult result = postsetup(window(), is_new);
+        if (result.outcome == PostingOutcome::posted) {
+            // The posting stored the setup with its slots: saving it again changes that one.
+            take_stored_record();
         }
     }
 

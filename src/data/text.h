@@ -4,6 +4,7 @@
 
 #include "platform/format/date.h"
 #include "platform/format/time.h"
+#include "platform/format/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,10 +14,10 @@
 
 namespace halvorin::data {
 
-// Stores `value` cut or blank-padded to the field's width.
+// Stores `value` cut (never inside a character) or blank-padded to the field's width.
 template <std::size_t N>
 void assign(char (&field)[N], std::string_view value) {
-    const std::size_t n = std::min(N, value.size());
+    const std::size_t n = platform::format::utf8_fit(value, N);
     std::memcpy(field, value.data(), n);
     std::memset(field + n, ' ', N - n);
 }

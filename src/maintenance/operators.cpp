@@ -194,6 +194,17 @@ public:
         return level;
     }
 
+    // The key leaves blank logons out, so a blank one would drop the operator from the list.
+    Level on_completed() override {
+        if ((request == cl::requests::insert || request == cl::requests::change) &&
+            data::clipped(data::operators_record().operatorlogonname).empty()) {
+            ui::message(opid_form::blank_logon_text, opid_form::blank_logon_caption);
+            window().select(opid_form::logon_entry);
+            return Level::notice;
+        }
+        return RecordForm::on_completed();
+    }
+
 private:
     char copy_[20];
 };

@@ -32,6 +32,9 @@ namespace opid_form {
 inline constexpr const char* title = "Update the OPID File";
 inline constexpr const char* change_title = "Changing an OPID Record";
 inline constexpr const char* unchangeable_text = "This record cannot be changed.";
+inline constexpr const char* blank_logon_text =
+    "An operator needs a log on password.|Please type one before pressing OK.";
+inline constexpr const char* blank_logon_caption = "No Password";
 enum : int {
     sheet = 1,
     general_tab,

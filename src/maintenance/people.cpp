@@ -145,36 +145,6 @@ std::string form_title(std::uint8_t request) {
     }
 }
 
-// A spin box shows the first of its choices for a value that is none of them, and the OK
-// pass would store that choice: a person without a salutation or sex would get "Mr." and
-// "M". The form keeps such a field as it was unless the operator turned the spin.
-class KeptSpin {
-public:
-    KeptSpin(int control, char* field, std::size_t width)
-        : control_(control)
-        , field_(field)
-        , width_(width) {}
-    void remember() {
-        kept_.assign(field_, field_ + width_);
-        touched_ = false;
-    }
-    void touch(int control) {
-        if (control == control_)
-            touched_ = true;
-    }
-    void restore() {
-        if (!touched_ && kept_.size() == width_)
-            std::copy(kept_.begin(), kept_.end(), field_);
-    }
-
-private:
-    int control_;
-    char* field_;
-    std::size_t width_;
-    std::string kept_;
-    bool touched_ = false;
-};
-
 class PeopleForm final : public RecordForm {
 public:
     PeopleForm(ui::Window& window, cl::WindowResizer& resizer)
@@ -182,12 +152,6 @@ public:
                      {people_form::id_entry, people_form::ok_button, people_form::cancel_button,
                       people_form::help_button},
                      form_title) {}
-
-    void after_open() override {
-        RecordForm::after_open();
-        for (KeptSpin& s : spins_)
-            s.remember();
-    }
 
     Level on_selected(int control) override {
         Level level = RecordForm::on_selected(control);
@@ -201,31 +165,6 @@ public:
         }
         return level;
     }
-
-    Level on_accepted(int control) override {
-        if (!in_completion_pass()) {
-            for (KeptSpin& s : spins_)
-                s.touch(control);
-        }
-        return RecordForm::on_accepted(control);
-    }
-
-    Level recall_field(int control) override {
-        for (KeptSpin& s : spins_)
-            s.touch(control);
-        return RecordForm::recall_field(control);
-    }
-
-    Level on_completed() override {
-        for (KeptSpin& s : spins_)
-            s.restore();
-        return RecordForm::on_completed();
-    }
-
-private:
-    data::People& p_ = data::people_record();
-    KeptSpin spins_[2] = {{people_form::salutation_spin, p_.salutation, sizeof p_.salutation},
-                          {people_form::sex_spin, p_.sex, sizeof p_.sex}};
 };
 
 } // namespace

@@ -50,20 +50,51 @@ public:
             window().set_text(cl::progress::upper, rebuild_keys::rebuilding);
             (void)member_.file().send("QUICKSCAN=on");
             window().display();
-            // One build per pass, before its first read: a pass in key order then finds
-            // every record even where that key had lost some, and the keys agree with the
-            // records however the pass ends. A duplicate leaves the keys as they were;
-            // nobody is told.
-            (void)member_.file().build_keys();
         }
         return level;
     }
 
+    // The keys are built one a tick, once the window shows, before the pass reads: a pass in
+    // key order then finds every record even where that key had lost some, and the keys
+    // agree with the records however the pass ends. Between two keys the window shows how
+    // far the build is. A duplicate leaves that key as it was; nobody is told. Any other
+    // failure (a damaged file, a lock held too long) means the keys cannot be rebuilt: the
+    // operator is told so and the window closes.
+    Level read_next() override {
+        db::File& file = member_.file();
+        if (built_ < file.key_count()) {
+            if (!window().exposed() && waited_ < most_ticks_waited) {
+                ++waited_;
+                return Level::notice;
+            }
+            const db::Status built = file.build_key(built_++);
+            if (!built && built.code != db::ErrorCode::DuplicateKey) {
+                errors->report(cl::MessageId::retrieval_failed,
+                               cl::read_failure_fill(db::last_error()));
+                close_with(cl::responses::cancelled);
+                return Level::notice;
+            }
+            show_progress();
+            return Level::notice;
+        }
+        return ReportController::read_next();
+    }
+
+    // Each key a share, the pass over the records the last one.
+    int progress_percent() const override {
+        const int keys = member_.file().key_count();
+        return (built_ * 100 + pass_.percent()) / (keys + 1);
+    }
+
 private:
+    static constexpr int most_ticks_waited = 100; // for the window to show
+
     const Member& member_;
     views::View view_;
     cl::BatchProcess pass_;
     std::uint8_t& percent_;
+    int built_ = 0;
+    int waited_ = 0;
 };
 
 void run(const Member& member) {

@@ -301,6 +301,7 @@ public:
     // Text that is no date counts as no date.
     Level on_rejected(int control) override {
         if (control == date_entry) {
+            window().set_edit_text(date_entry, ""); // blanked, not kept for putting right
             take_date(fmt::no_date);
             return Level::notice;
         }

@@ -5,6 +5,7 @@
 #include "platform/classlib/window_controller.h"
 #include "platform/db/error.h"
 #include "platform/db/file.h"
+#include "platform/format/utf8.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 
@@ -26,6 +27,7 @@ using namespace import_window;
 ui::WindowDesc import_window_description(char (&status)[25]) {
     ui::WindowDesc d;
     d.title = std::string(import_window_title);
+    d.help_topic = std::string(import_help_topic);
     d.kind = ui::WindowKind::child;
     d.at = {0, 0, 235, 140};
     d.font = ui::font("MS Sans Serif", 8);
@@ -62,6 +64,26 @@ std::string failure_text(const db::Status& status) {
     return text;
 }
 
+std::string read_failure(const db::Status& status, std::int64_t line) {
+    if (status.code == db::ErrorCode::MalformedRecord) {
+        return "Line " + std::to_string(line) +
+               " of People.CSV opens a quotation mark that is never closed, so the rest of the "
+               "file would be one field. Close the quotation mark and import the file again.";
+    }
+    return "People.CSV cannot be read: " + failure_text(status) + ".";
+}
+
+// Every field of the line is well-formed UTF-8, as the program stores text.
+bool is_text(const data::PeopleImport& line) {
+    const db::Layout& layout = data::people_import_layout();
+    for (int f = 0; f < static_cast<int>(layout.fields().size()); ++f) {
+        if (!platform::format::is_utf8(layout.text(f, &line))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void tell(const std::string& text) {
     ui::message(text + "|Nothing was imported; the People file is as it was.", import_error_caption,
                 ui::Icon::exclamation);
@@ -91,20 +113,24 @@ void import_people() {
         if (db::Status s = transaction.begin({&people}); !s) {
             failure = "The People file cannot be written: " + failure_text(s) + ".";
         } else {
-            int line = 0;
             (void)source.set(db::physical_order);
             while (failure.empty() && !source.eof()) {
                 if (db::Status s = source.next(); !s) {
-                    failure = "People.CSV cannot be read after line " + std::to_string(line) +
-                              ": " + failure_text(s) + ".";
+                    failure = read_failure(s, source.line());
                     break;
                 }
-                ++line;
+                // Lines as an editor numbers them: a quoted line break starts a new one.
+                const std::string line = "Line " + std::to_string(source.line()) + " of People.CSV";
+                if (!is_text(data::people_import_record())) {
+                    failure = line + " holds characters that are not UTF-8 text. Save the file as "
+                                     "UTF-8 and import it again.";
+                    break;
+                }
                 people.clear_record();
                 auto& person = people.record_as<data::People>();
                 fill_person(data::people_import_record(), person);
                 if (db::Status s = people.append(); !s) {
-                    failure = "Line " + std::to_string(line) + " of People.CSV ";
+                    failure = line + " ";
                     if (s.code == db::ErrorCode::DuplicateKey) {
                         failure += "has the identity number " +
                                    std::string(data::clipped(person.idnumber)) +

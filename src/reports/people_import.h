@@ -7,8 +7,10 @@
 // "Import Now" imports the whole file inside that button's handling and closes the window.
 // The import is all or nothing: when a line cannot be added (its identity number is already
 // in the people file or earlier in the same file, which the people file's unique key does
-// not allow) or the import file cannot be read to its end, nothing is kept, the operator is
-// told why, and the people file is as it was.
+// not allow), holds text that is not UTF-8, opens a quotation mark it never closes, or the
+// import file cannot be read to its end, nothing is kept, the operator is told why (naming
+// the line as an editor counts it), and the people file is as it was. A byte-order mark at
+// the start of the file is no part of the first person.
 
 #include "data/records.h"
 
@@ -26,6 +28,7 @@ inline constexpr int cancel_button = 13;
 } // namespace import_window
 
 inline constexpr std::string_view import_window_title = "Import ASCII People Data File";
+inline constexpr std::string_view import_help_topic = "preimportpeople";
 inline constexpr std::string_view import_status_text = "Importing. Please wait...";
 inline constexpr std::string_view import_error_caption = "Import Error";
 

@@ -13,6 +13,7 @@
 #include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
 #include "platform/classlib/window_resizer.h"
+#include "platform/format/utf8.h"
 #include "platform/report/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
@@ -43,8 +44,9 @@ PostcardsObserver& document_observer() {
     return observer;
 }
 
-// Cut or blank-padded to `width`.
+// Cut (never inside a character) or blank-padded to `width` bytes.
 std::string fitted(std::string text, std::size_t width) {
+    text.resize(platform::format::utf8_fit(text, width));
     text.resize(width, ' ');
     return text;
 }

@@ -287,9 +287,11 @@ void usersel() {
           "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM", "DAT:SETUPRECNUMBER"}) {
         browser.add_column(field);
     }
+    // The date holds digits: over letters every row would stand at the top.
+    constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
     browser.add_order(views::Order{data::DAT_OPENDATES, {}},
                       std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE"));
+                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
     browser.set_sheet(sheet);
     cl::BrowseButtons buttons;
     buttons.query = query_button;

@@ -314,7 +314,8 @@ void CalendarPicker::draw_month() {
 
     std::int64_t year = fmt::year_of(highlighted_);
     DaySerial first_day = fmt::date_from_mdy(month_, 1, year);
-    int days = fmt::day_of(fmt::date_from_mdy(month_ + 1, 1, year) - 1);
+    // Counted from the calendar itself: the day after December 9999 has no serial.
+    int days = fmt::days_in_month(year, month_);
     int start = fmt::weekday_of(first_day) + 1;
 
     for (int k = start; k <= start + days - 1; ++k) {

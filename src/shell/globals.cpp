@@ -40,7 +40,7 @@ std::int32_t& PendingVcrRequest() {
 }
 
 void set_query_filter_text(std::string_view text) {
-    QueryFilterText.assign(text.substr(0, query_filter_capacity));
+    QueryFilterText.assign(platform::format::utf8_prefix(text, query_filter_capacity));
 }
 
 const platform::expr::Binding& global_names() {

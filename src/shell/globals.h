@@ -10,6 +10,7 @@
 #include "platform/classlib/error_reporter.h"
 #include "platform/classlib/settings_file.h"
 #include "platform/expr/binding.h"
+#include "platform/format/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -38,11 +39,11 @@ std::string_view clipped(const FixedText<N>& t) {
     return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
 }
 
-// Stores `value` cut or blank-padded to the width.
+// Stores `value` cut (never inside a character) or blank-padded to the width.
 template <std::size_t N>
 void assign(FixedText<N>& t, std::string_view value) {
     t.fill(' ');
-    value.copy(t.data(), std::min(N, value.size()));
+    value.copy(t.data(), platform::format::utf8_fit(value, N));
 }
 
 extern platform::classlib::ErrorReporter AppErrors;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,93 @@ TEST_F(SetupBrowse, DeletingAnUnpostedSetupDeletesNoSlot) {
     EXPECT_TRUE(stored<data::Setups>(data::SetupsAccess).empty());
     EXPECT_EQ(slots_text().size(), 2u);
 }
+
+// Two setups posted one after the other through the browse, the first one listed and
+// highlighted when the second is inserted.
+class TwoPostings : public SetupBrowse, public ::testing::WithParamInterface<const char*> {
+public:
+    void post(std::string_view resource, fmt::StandardTime clock) {
+        using namespace booking::setup_form;
+        fmt::set_fixed_clock(today, clock); // the link is made from the clock
+        browse().press(insert_button);
+        auto f = driver.window(insert_title);
+        f.type(resource_combo, resource);
+        f.type(from_entry, "01/02/2024");
+        f.type(to_entry, "01/03/2024");
+        f.type(start_entry, "8:00AM");
+        f.type(end_entry, "9:30AM");
+        f.type(interval_entry, "01:00");
+        f.press(post_box);
+        ASSERT_TRUE(driver.box());
+        driver.answer(ui::buttons::yes);
+        f.press(ok_button);
+        EXPECT_FALSE(driver.box());
+        EXPECT_FALSE(f.is_open());
+    }
+    // Resource -> link of every stored setup; each resource once.
+    std::map<std::string, std::string> setups_by_resource() {
+        std::map<std::string, std::string> out;
+        for (const data::Setups& s : stored<data::Setups>(data::SetupsAccess)) {
+            EXPECT_EQ(data::clipped(s.postedtodatefile), "Y");
+            const bool first =
+                out.emplace(data::clipped(s.resourcename), data::clipped(s.recordnumber)).second;
+            EXPECT_TRUE(first) << "stored twice: " << data::clipped(s.resourcename);
+        }
+        return out;
+    }
+    // Resource|link of every slot, in record order (lunch and holiday markers aside, the
+    // resource is the setup's).
+    std::vector<std::string> slot_links() {
+        std::vector<std::string> out;
+        for (const data::Dates& d : stored<data::Dates>(data::DatesAccess)) {
+            out.push_back(std::string(data::clipped(d.resourcename)) + "|" +
+                          std::string(data::clipped(d.setuprecnumber)));
+        }
+        return out;
+    }
+};
+
+TEST_P(TwoPostings, AreStoredOnceEachWithItsOwnSlotsAndADeleteTakesOnlyItsOwn) {
+    add_resource("Dr. Smith");
+    add_resource("Dr. Jones");
+    open_browse();
+    post("Dr. Smith", fmt::time_from_hms(14, 30));
+    ASSERT_EQ(browse().rows(list).size(), 1u);
+    post("Dr. Jones", fmt::time_from_hms(14, 31));
+    const auto setups = setups_by_resource();
+    ASSERT_EQ(setups.size(), 2u);
+    const std::string smith = setups.at("Dr. Smith"), jones = setups.at("Dr. Jones");
+    ASSERT_FALSE(smith.empty());
+    ASSERT_NE(smith, jones);
+    // 08:00 and 09:00 on two days, for each setup.
+    const std::vector<std::string> both = {
+        "Dr. Smith|" + smith, "Dr. Smith|" + smith, "Dr. Smith|" + smith, "Dr. Smith|" + smith,
+        "Dr. Jones|" + jones, "Dr. Jones|" + jones, "Dr. Jones|" + jones, "Dr. Jones|" + jones,
+    };
+    ASSERT_EQ(slot_links(), both);
+
+    const std::string deleted = GetParam();
+    const Rows listed_now = listed(); // by resource: Dr. Jones, then Dr. Smith
+    ASSERT_EQ(listed_now.size(), 2u);
+    browse().pick(list, listed_now[0][0] == deleted ? 1 : 2);
+    browse().press(delete_button);
+    ASSERT_TRUE(driver.box());
+    driver.answer(ui::buttons::yes);
+    const std::string kept = deleted == "Dr. Smith" ? "Dr. Jones" : "Dr. Smith";
+    EXPECT_EQ(setups_by_resource(), (std::map<std::string, std::string>{{kept, setups.at(kept)}}));
+    std::vector<std::string> left;
+    for (const std::string& slot : both) {
+        if (slot.rfind(kept, 0) == 0) {
+            left.push_back(slot);
+        }
+    }
+    EXPECT_EQ(slot_links(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeletingEither, TwoPostings, ::testing::Values("Dr. Smith", "Dr. Jones"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(4); // "Smith", "Jones"
+                         });
 
 TEST_F(SetupBrowse, TheRegistrationStartsTheBrowseByName) {
     shell::clear_procedures();

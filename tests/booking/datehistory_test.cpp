@@ -251,6 +251,9 @@ TEST_P(Orders, EachTabListsInItsOwnKey) {
     add_slot({wed, nine, "Beta", "Cole", "", "S-3"});
     add_slot({mon, ten, "Alpha", "Baker", "", "S-1"});
     add_slot({tue, nine, "Gamma", "Abel", "", "S-2"});
+    // Booked slots: their links are parked, so they carry none.
+    add_slot({mon, nine, "Zeta", "Zorn"});
+    add_slot({tue, ten, "Delta", "Dunn"});
     open();
     if (c.tab != 1)
         browse().tab(hw::sheet, c.tab);
@@ -259,16 +262,22 @@ TEST_P(Orders, EachTabListsInItsOwnKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, Orders,
-    ::testing::Values(
-        OrderCase{"ByDates", 1, {"Alpha Baker 10:00AM", "Gamma Abel 09:00AM", "Beta Cole 09:00AM"}},
-        OrderCase{
-            "ByResources", 2, {"Alpha Baker 10:00AM", "Beta Cole 09:00AM", "Gamma Abel 09:00AM"}},
-        OrderCase{"ByAppointmentNameIsSetupLinkOrder",
-                  3,
-                  {"Alpha Baker 10:00AM", "Gamma Abel 09:00AM", "Beta Cole 09:00AM"}},
-        OrderCase{"RecordNumberOrderIsNameOrder",
-                  4,
-                  {"Gamma Abel 09:00AM", "Alpha Baker 10:00AM", "Beta Cole 09:00AM"}}),
+    ::testing::Values(OrderCase{"ByDates",
+                                1,
+                                {"Zeta Zorn 09:00AM", "Alpha Baker 10:00AM", "Gamma Abel 09:00AM",
+                                 "Delta Dunn 10:00AM", "Beta Cole 09:00AM"}},
+                      OrderCase{"ByResources",
+                                2,
+                                {"Alpha Baker 10:00AM", "Beta Cole 09:00AM", "Delta Dunn 10:00AM",
+                                 "Gamma Abel 09:00AM", "Zeta Zorn 09:00AM"}},
+                      OrderCase{"ByAppointmentNameIsSetupLinkOrderThenTheSlotsWithoutOne",
+                                3,
+                                {"Alpha Baker 10:00AM", "Gamma Abel 09:00AM", "Beta Cole 09:00AM",
+                                 "Zeta Zorn 09:00AM", "Delta Dunn 10:00AM"}},
+                      OrderCase{"RecordNumberOrderIsNameOrder",
+                                4,
+                                {"Gamma Abel 09:00AM", "Alpha Baker 10:00AM", "Beta Cole 09:00AM",
+                                 "Delta Dunn 10:00AM", "Zeta Zorn 09:00AM"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(History, AnEmptyFileListsNothingUnderEveryTab) {

@@ -73,7 +73,7 @@ TEST_F(KilledPosting, LeavesBothFilesAsBefore) {
                 d.controls = {ui::entry("@s20").use_(ui::Variable::text(shell::PostingStatus))};
                 ui::Window w(d);
                 w.open();
-                booking::postsetup(w);
+                booking::postsetup(w, false);
             });
             driver.run();
             const rlim_t limit = 256 * 1024; // past the journals, short of the year's slots

@@ -117,7 +117,7 @@ protected:
             if (e->kind == ui::EventKind::accepted && e->control == post_button) {
                 shell::assign(shell::PostingNotice, "Please Wait...");
                 w.draw_text(113, 180, "Please Wait...");
-                results.push_back(booking::postsetup(w));
+                results.push_back(booking::postsetup(w, position == 0 && !added));
                 added = added || results.back().setup_added;
             }
             if (e->kind == ui::EventKind::accepted && e->control == save_button) {
@@ -355,11 +355,28 @@ TEST_F(Posting, WithoutLunchADayRunsFromStartToEnd) {
         EXPECT_EQ(text(clipped(d.resourcename)), "Dr. Smith");
 }
 
-TEST_F(Posting, ALongResourceNameCutsTheLunchMarkerToThirtyCharacters) {
-    post(worked_example("Conference Room Number Twenty")); // 29 characters
-    std::vector<Dates> got = slots();
-    ASSERT_EQ(got.size(), 33u);
-    EXPECT_EQ(std::string(got[16].resourcename, 30), "LUNCH:Conference Room Number T");
+TEST_F(Posting, ALongResourceNameCutsTheLunchMarkerToThirtyBytesOfWholeCharacters) {
+    struct Case {
+        const char* resource;
+        const char* marker; // all 30 bytes of the field
+    };
+    const Case cases[] = {
+        {"Conference Room Number Twenty", "LUNCH:Conference Room Number T"}, // 29 characters
+        // The 30th byte would be the first of the "é".
+        {"Room number twenty-threé", "LUNCH:Room number twenty-thre "},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        post(worked_example(c.resource));
+        expected.push_back(c.marker);
+    }
+    std::vector<std::string> markers;
+    for (const Dates& d : slots()) {
+        const std::string name(d.resourcename, sizeof d.resourcename);
+        if (name.starts_with("LUNCH:"))
+            markers.push_back(name);
+    }
+    EXPECT_EQ(markers, expected);
 }
 
 TEST_F(Posting, WhatLeavesThePostingOut) {

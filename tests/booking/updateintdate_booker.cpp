@@ -1,6 +1,7 @@
 // A second program instance booking one slot of "dates.tps" in a working folder, as another
-// workstation would: updateintdate_booker <folder> <position> <last name>. Exit code 0 when
-// the booking was written.
+// workstation would: updateintdate_booker <folder> <position> <last name>; or adding a person
+// to "people.tps": updateintdate_booker <folder> person <last name> <first name>. Exit code 0
+// when the record was written.
 
 #include "data/records.h"
 #include "data/text.h"
@@ -13,6 +14,20 @@
 
 int main(int argc, char** argv) {
     using namespace halvorin::data;
+    if (argc == 5 && std::strcmp(argv[2], "person") == 0) {
+        if (::chdir(argv[1]) != 0) {
+            return 2;
+        }
+        platform::db::File people(people_definition());
+        if (!people.open()) {
+            return 3;
+        }
+        people.clear_record();
+        People& p = people.record_as<People>();
+        assign(p.lastname, argv[3]);
+        assign(p.firstname, argv[4]);
+        return people.add() ? 0 : 4;
+    }
     if (argc != 4 || ::chdir(argv[1]) != 0) {
         return 2;
     }

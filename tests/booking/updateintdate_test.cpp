@@ -434,6 +434,95 @@ TEST_F(Booking, OkWithoutAPersonWritesTheTypedFieldsButDoesNotBook) {
     EXPECT_EQ(str(s->setuprecnumber), "L-100");
 }
 
+// --- what the form takes ---------------------------------------------------------------------
+
+// Each entry and the memo take no more than their fields hold, in the bytes of UTF-8 the files
+// store, also where the picture is wider than the field.
+TEST_F(Booking, EntriesAndTheMemoTakeNoMoreThanTheirFieldsHold) {
+    std::string euros;
+    for (int i = 0; i < 100; ++i)
+        euros += "€"; // 300 bytes
+    struct Case {
+        const char* name;
+        int control;
+        std::string typed;
+        std::string kept;
+        std::string (*field)(const Dates& slot);
+    };
+    const Case cases[] = {
+        {"first name, @s37 on 20 bytes", bf::firstname_entry, "François-Xavier Dupré",
+         "François-Xavier Dup", [](const Dates& s) { return str(s.firstname); }},
+        {"company", bf::companyname_entry, "Société Générale d’Équipements Médicaux",
+         "Société Générale d’Équipemen", [](const Dates& s) { return str(s.companyname); }},
+        {"account number in capitals", bf::acctnum_entry, "äöü-éè-123456", "ÄÖÜ-ÉÈ-12",
+         [](const Dates& s) { return str(s.acctnum); }},
+        {"memo", bf::memo_box, euros, euros.substr(0, 255),
+         [](const Dates& s) { return str(s.memo); }},
+        // Keys past the end are refused one by one: the "€" needs three bytes where two are
+        // left, the "s" after it fits.
+        {"title, key by key", bf::title_entry, "Chef de réception€s", "Chef de réceptions",
+         [](const Dates& s) { return str(s.title); }},
+    };
+    Call call;
+    auto w = open_form(call, slot_at);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.type(c.control, c.typed);
+        EXPECT_EQ(w.text(c.control), c.kept);
+    }
+    w.press(bf::ok_button);
+    EXPECT_EQ(call.response, 1);
+    const auto s = stored(slot_at);
+    ASSERT_TRUE(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.field(*s), c.kept);
+    }
+}
+
+TEST_F(Booking, NotesLongerThanTheMemoAreCutBeforeAWholeCharacter) {
+    // The 255th byte would be the first of an "é".
+    add_person("Zed", "Zoe", "", "Z-1", "", std::string(254, 'n') + "é and more");
+    Call call;
+    auto w = open_form(call, slot_at);
+    w.pick(bf::lastname_combo, 5);
+    ASSERT_EQ(w.text(bf::lastname_combo), "Zed");
+    w.press(bf::ok_button);
+    const auto s = stored(slot_at);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(raw(s->memo), std::string(254, 'n') + " ");
+}
+
+// OK pressed while a pattern entry holds what it cannot take: the operator is told once, the
+// typed text and the focus stay, and the slot is not written.
+TEST_F(Booking, OkWithARefusedFaxNumberTellsOnceAndWritesNothing) {
+    const auto before = stored(slot_at);
+    Call call;
+    auto w = open_form(call, slot_at);
+    w.pick(bf::lastname_combo, 1);
+    w.focus(bf::faxnumber_entry);
+    for (const char c : std::string("555-CALL"))
+        w.key(ui::keys::letter(c));
+    ASSERT_EQ(w.text(bf::faxnumber_entry), "555-call");
+    w.press(bf::ok_button);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, cl::refused_entry_caption);
+    EXPECT_EQ(driver.box()->text,
+              "\"555-call\" holds characters that are not digits. Type 10 digits, as "
+              "(###) ###-####.");
+    driver.answer(ui::buttons::ok);
+    EXPECT_FALSE(driver.box());
+    EXPECT_FALSE(call.response);
+    EXPECT_EQ(w.text(bf::faxnumber_entry), "555-call");
+    EXPECT_EQ(raw(stored(slot_at)->lastname), raw(before->lastname));
+    // Put right, the booking goes through.
+    w.type(bf::faxnumber_entry, "555 222 3333");
+    w.press(bf::ok_button);
+    EXPECT_EQ(call.response, 1);
+    EXPECT_EQ(str(stored(slot_at)->faxnumber), "(555) 222-3333");
+    EXPECT_EQ(str(stored(slot_at)->lastname), "Adams");
+}
+
 // --- memo stamp, duration notice -----------------------------------------------------------
 
 TEST_F(Booking, BlankMemoGetsTheStampWhenFocusedAndANoteBelowIt) {
@@ -597,16 +686,20 @@ TEST_F(Booking, SecondOperatorOnAnotherThreadIsRefusedAndNeverOverwrites) {
 
 // Another program instance books the slot (tests/booking/updateintdate_booker.cpp) while
 // this one has the form open.
-int book_in_other_process(const std::string& folder, std::int64_t position, const char* name) {
-    std::string pos = std::to_string(position);
-    std::vector<char*> argv{const_cast<char*>(HALVORIN_BOOKER), const_cast<char*>(folder.c_str()),
-                            pos.data(), const_cast<char*>(name), nullptr};
+int run_other_process(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>(HALVORIN_BOOKER)};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawn(&pid, HALVORIN_BOOKER, nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+int book_in_other_process(const std::string& folder, std::int64_t position, const char* name) {
+    return run_other_process({folder, std::to_string(position), name});
 }
 
 TEST_F(Booking, SlotBookedByAnotherProcessIsRefusedAndNeverOverwritten) {
@@ -629,5 +722,58 @@ TEST_F(Booking, SlotBookedByAnotherProcessIsRefusedAndNeverOverwritten) {
     w.press(bf::cancel_button);
     EXPECT_EQ(call.response, 2);
 }
+
+// --- a person added while the form is open -------------------------------------------------
+
+struct AddedElsewhere {
+    const char* name;
+    bool other_process; // another station; else the people form on another thread
+};
+
+void PrintTo(const AddedElsewhere& a, std::ostream* os) {
+    *os << a.name;
+}
+
+class PersonAddedElsewhere : public Booking,
+                             public ::testing::WithParamInterface<AddedElsewhere> {};
+
+TEST_P(PersonAddedElsewhere, IsOfferedAndTypingTheNameChoosesThatPerson) {
+    Call call;
+    auto w = open_form(call, slot_at);
+    ASSERT_EQ(listed(w, bf::lastname_combo),
+              (std::vector<std::string>{"Adams", "Smith", "Smith", "Young"}));
+    if (GetParam().other_process) {
+        ASSERT_EQ(run_other_process({folder.path().string(), "person", "Quinn", "Quentin"}), 0);
+    } else {
+        driver.start([] {
+            shell::PendingRequest() = cl::requests::insert;
+            maintenance::UpdatePeople();
+        });
+        auto p = driver.window(add_person_title);
+        p.type(pf::lastname_entry, "Quinn");
+        p.type(pf::firstname_entry, "Quentin");
+        p.press(pf::ok_button);
+        ASSERT_FALSE(driver.has_window(add_person_title));
+    }
+    ASSERT_EQ(people_names().size(), 6u);
+
+    // Back in the booking form the list offers the new person ...
+    w.focus(bf::lastname_combo);
+    EXPECT_EQ(listed(w, bf::lastname_combo),
+              (std::vector<std::string>{"Adams", "Quinn", "Smith", "Smith", "Young"}));
+    // ... and typing the name chooses that person instead of adding a second record.
+    w.type(bf::lastname_combo, "Quinn");
+    EXPECT_FALSE(driver.has_window(add_person_title));
+    EXPECT_EQ(w.text(bf::firstname_entry), "Quentin");
+    w.press(bf::ok_button);
+    EXPECT_EQ(call.response, 1);
+    EXPECT_EQ(str(stored(slot_at)->lastname), "Quinn");
+    EXPECT_EQ(people_names().size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, PersonAddedElsewhere,
+                         ::testing::Values(AddedElsewhere{"OnAnotherThread", false},
+                                           AddedElsewhere{"AtAnotherStation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "booking/updateintdate.h"
 #include "booking/updatesetup.h"
 #include "reports/daily_schedules.h"
+#include "reports/people_import.h"
 #include "reports/postcards.h"
 #include "reports/schedule_export.h"
 
@@ -58,6 +59,7 @@ const std::vector<UsedTopic>& used_topics() {
         {"updateresources", "src/maintenance/resources.cpp"},
         {"updresfile", "src/maintenance/resources.cpp"},
         {std::string(reports::export_help_topic), "src/reports/schedule_export.cpp"},
+        {std::string(reports::import_help_topic), "src/reports/people_import.cpp"},
         {std::string(reports::short_form_help_topic), "src/reports/daily_schedules.cpp"},
         {"usersel", "src/reports/usersel.cpp"},
         {"setsels", "src/reports/listings.cpp"},
@@ -139,6 +141,18 @@ TEST_F(HelpFile, OpensWithTheContentsAndEveryTopicHasText) {
                            [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
             text.end());
         EXPECT_GE(text.size(), 80u) << "topic \"" << anchors_[i].name << "\" is nearly empty";
+    }
+}
+
+// The contents list titles a topic by the heading that opens it; without one it would show
+// the anchor, a procedure's name that no operator knows.
+TEST_F(HelpFile, EveryTopicOpensWithAHeading) {
+    static const std::regex opening(R"re(^<a\s[^>]*>\s*(?:</a>\s*)?<h[1-6][^>]*>)re",
+                                    std::regex::icase);
+    for (const Anchor& a : anchors_) {
+        const std::string start = html_.substr(a.at, 200);
+        EXPECT_TRUE(std::regex_search(start, opening))
+            << "topic \"" << a.name << "\" starts with: " << start.substr(0, 80);
     }
 }
 

@@ -322,9 +322,15 @@ TEST_F(Holidays, AnUnreadableDateKeepsTheFormOpenOnTheDate) {
     auto f = driver.window(hf::insert_title);
     f.type(hf::name_entry, "Typo");
     f.type(hf::date_entry, "13/45/2027");
+    ASSERT_TRUE(driver.box()) << "leaving the entry says why it was refused";
+    EXPECT_EQ(driver.box()->caption, "Invalid Entry");
+    EXPECT_NE(driver.box()->text.find("13/45/2027"), std::string::npos) << driver.box()->text;
+    driver.answer(ui::buttons::ok);
     f.press(hf::ok_button);
+    EXPECT_FALSE(driver.box()) << "told once for the same text";
     ASSERT_TRUE(driver.has_window(hf::insert_title));
     EXPECT_EQ(f.focused(), hf::date_entry);
+    EXPECT_EQ(f.text(hf::date_entry), "13/45/2027") << "what was typed stays to be put right";
     EXPECT_EQ(f.text(hf::name_entry), "Typo");
     EXPECT_TRUE(stored().empty());
     f.type(hf::date_entry, "01/15/2027");

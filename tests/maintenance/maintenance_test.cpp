@@ -11,6 +11,7 @@
 #include "maintenance/resources.h"
 #include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/recording_reporter.h"
+#include "platform/classlib/thumb_scale.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/format/clock.h"
 #include "platform/format/date.h"
@@ -20,11 +21,15 @@
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,16 @@ std::string trimmed(std::string s) {
     while (!s.empty() && s.front() == ' ')
         s.erase(s.begin());
     return s;
+}
+
+// The control with the focus once the window is active again, as it is when the window
+// manager gives the activation back after a box closed.
+int focus_when_active(ui::testing::WindowProbe& w) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle().toStdString() == w.title())
+            QApplication::setActiveWindow(top);
+    }
+    return w.focused();
 }
 
 class Maintenance : public ::testing::Test {
@@ -241,31 +256,264 @@ TEST_F(Maintenance, TheChangeTitleShowsTheStoredLastNameWithAllItsBlanks) {
     EXPECT_FALSE(driver.has_window(title));
 }
 
-TEST_F(Maintenance, OkKeepsABlankSalutationAndSexUnlessTheOperatorTurnsTheSpin) {
+TEST_F(Maintenance, SpinsShowABlankOrUnlistedFieldAsItIsAndKeepItUntilTheOperatorTurnsThem) {
     using namespace maintenance::people_form;
     add_person("17", "Ann", "Smith");
-    auto read = [] {
-        data::PeopleRelations->open();
-        data::assign(data::people_record().idnumber, "17");
-        data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
-    };
+    add_person("18", "Bea", "Jones");
+    {
+        // A salutation from before the choices were what they are now.
+        ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+        data::assign(data::people_record().idnumber, "18");
+        ASSERT_EQ(data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY), Level::benign);
+        data::assign(data::people_record().salutation, "Prof");
+        data::assign(data::people_record().sex, "F");
+        ASSERT_EQ(data::PeopleAccess->put(), Level::benign);
+        data::PeopleRelations->close();
+    }
     auto salutation_and_sex = [this] {
         return stored<data::People>(data::PeopleAccess, [](const data::People& p) {
-            return std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
+            return std::string(data::clipped(p.idnumber)) + ":" +
+                   std::string(p.salutation, sizeof p.salutation) + "|" + p.sex[0];
         });
     };
-    const std::string title = "Record Will Be Changed  (Smith" + std::string(20, ' ') + ")";
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    auto f = driver.window(title);
-    f.type(firstname_entry, "Anne");
-    f.press(ok_button);
-    EXPECT_FALSE(driver.has_window(title));
-    EXPECT_EQ(salutation_and_sex(), Names{"     | "});
+    struct Case {
+        const char* id;
+        const char* last;
+        const char* salutation_shown;
+        const char* sex_shown;
+        std::function<void(ui::testing::WindowProbe&)> act;
+        const char* salutation_shown_after;
+        const char* sex_shown_after;
+        std::string stored_after;
+    };
+    const std::vector<Case> cases = {
+        {"17", "Smith", "", "", [](auto& f) { f.type(firstname_entry, "Anne"); }, "", "",
+         "17:     | "},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(firstname_entry, "Beatrix"); }, "Prof",
+         "F", "18:Prof |F"},
+        // Turning a blank spin either way starts at its first choice.
+        {"17", "Smith", "", "",
+         [](auto& f) {
+             f.focus(sex_spin);
+             f.key(ui::keys::down);
+             f.focus(salutation_spin);
+             f.key(ui::keys::up);
+             f.key(ui::keys::up);
+         },
+         "Mrs.", "M", "17:Mrs. |M"},
+        {"18", "Jones", "Prof", "F", [](auto& f) { f.type(salutation_spin, "Dr."); }, "Dr.", "F",
+         "18:Dr.  |F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.salutation_shown_after);
+        const std::string id = c.id;
+        start_form(maintenance::UpdatePeople, cl::requests::change, [id] {
+            data::PeopleRelations->open();
+            data::assign(data::people_record().idnumber, id);
+            data::PeopleAccess->get(data::PEO_CUSTOMERNUMBERKEY);
+        });
+        const std::string title = "Record Will Be Changed  (" + std::string(c.last) +
+                                  std::string(25 - std::strlen(c.last), ' ') + ")";
+        ASSERT_TRUE(driver.has_window(title));
+        auto f = driver.window(title);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown);
+        c.act(f);
+        EXPECT_EQ(f.text(salutation_spin), c.salutation_shown_after);
+        EXPECT_EQ(f.text(sex_spin), c.sex_shown_after);
+        f.press(ok_button);
+        EXPECT_FALSE(driver.has_window(title));
+        Names all = salutation_and_sex();
+        EXPECT_NE(std::find(all.begin(), all.end(), c.stored_after), all.end())
+            << ::testing::PrintToString(all);
+    }
+}
 
-    start_form(maintenance::UpdatePeople, cl::requests::change, read);
-    driver.window(title).type(salutation_spin, "Dr.");
-    driver.window(title).press(ok_button);
-    EXPECT_EQ(salutation_and_sex(), Names{"Dr.  | "});
+// --- what the forms take -------------------------------------------------------------------
+
+// Each form's entries and text boxes take no more than their fields hold, counted in the
+// bytes of UTF-8 the files store; what lands in the file is what the form showed.
+TEST_F(Maintenance, EntriesAndTextBoxesTakeNoMoreThanTheirFieldsHold) {
+    using maintenance::UpdateKeywords;
+    using maintenance::UpdatePeople;
+    using maintenance::updresfile;
+    namespace pf = maintenance::people_form;
+    namespace rf = maintenance::reasons_form;
+    namespace sf = maintenance::resources_form;
+    auto last_person = [this](std::string (*field)(const data::People&)) {
+        return stored<data::People>(data::PeopleAccess, field).back();
+    };
+    auto last_reason = [this](std::string (*field)(const data::Reasons&)) {
+        return stored<data::Reasons>(data::ReasonsAccess, field).back();
+    };
+    auto last_resource = [this](std::string (*field)(const data::Resources&)) {
+        return stored<data::Resources>(data::ResourcesAccess, field).back();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> form;
+        const char* title;
+        int tab; // 0: the first
+        int control, ok;
+        std::string typed;
+        std::string kept;
+        std::function<std::string()> stored;
+    };
+    std::string euros, notes_typed;
+    for (int i = 0; i < 400; ++i)
+        euros += "€"; // 1,200 bytes
+    for (int i = 0; i < 550; ++i)
+        notes_typed += "é"; // 1,100 characters of two bytes
+    const Case cases[] = {
+        // Twenty-four letters and an "é" would need 26 of the last name's 25 bytes.
+        {"person's last name", UpdatePeople, insert_title, 0, pf::lastname_entry, pf::ok_button,
+         "Wolfeschlegelsteinhausené", "Wolfeschlegelsteinhausen",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.lastname)); });
+         }},
+        {"person's first name", UpdatePeople, insert_title, 0, pf::firstname_entry, pf::ok_button,
+         "François-Xavier Dupré", "François-Xavier Dup",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.firstname)); });
+         }},
+        // Keys past the end are refused one by one: the "€" needs three bytes where two are
+        // left, the "s" after it fits.
+        {"person's title, key by key", UpdatePeople, insert_title, 0, pf::title_entry,
+         pf::ok_button, "Chef de réception€s", "Chef de réceptions",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.title)); });
+         }},
+        {"person's company", UpdatePeople, insert_title, 0, pf::companyname_entry, pf::ok_button,
+         "Société Générale d’Équipements Médicaux", "Société Générale d’Équipemen",
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.companyname)); });
+         }},
+        {"person's notes", UpdatePeople, insert_title, 2, pf::notes_box, pf::ok_button, notes_typed,
+         notes_typed.substr(0, 1000),
+         [&] {
+             return last_person(
+                 [](const data::People& p) { return std::string(data::clipped(p.notes)); });
+         }},
+        {"reason", UpdateKeywords, "Adding a Reasons Record", 0, rf::reason_entry, rf::ok_button,
+         "Contrôle pré-opératoire généralisé", "Contrôle pré-opératoire gé",
+         [&] {
+             return last_reason(
+                 [](const data::Reasons& r) { return std::string(data::clipped(r.reason)); });
+         }},
+        {"reason's description", UpdateKeywords, "Adding a Reasons Record", 0, rf::description_box,
+         rf::ok_button, euros, euros.substr(0, 999),
+         [&] {
+             return last_reason(
+                 [](const data::Reasons& r) { return std::string(data::clipped(r.description)); });
+         }},
+        {"resource's name", updresfile, "Adding a Resources Record", 0, sf::name_entry,
+         sf::ok_button, "Salle de réunion Étoile", "Salle de réunion É",
+         [&] {
+             return last_resource(
+                 [](const data::Resources& r) { return std::string(data::clipped(r.name)); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_form(c.form, cl::requests::insert);
+        ASSERT_TRUE(driver.has_window(c.title));
+        auto f = driver.window(c.title);
+        if (c.tab != 0)
+            f.tab(1, c.tab);
+        f.type(c.control, c.typed);
+        EXPECT_EQ(f.text(c.control), c.kept);
+        f.press(c.ok);
+        EXPECT_FALSE(driver.has_window(c.title));
+        EXPECT_EQ(c.stored(), c.kept);
+    }
+}
+
+// A phone, fax or social-security entry refuses what its pattern cannot hold, says what it
+// takes, keeps what was typed and keeps the focus; OK then writes nothing until it is put
+// right.
+TEST_F(Maintenance, PatternEntriesRefuseWhatTheyCannotHoldAndSaySo) {
+    namespace pf = maintenance::people_form;
+    struct Case {
+        const char* name;
+        int entry;
+        const char* typed;
+        const char* told;
+        const char* right; // then typed, and what is stored
+        const char* stored;
+        std::string (*field)(const data::People&);
+    };
+    auto day_phone = [](const data::People& p) { return std::string(data::clipped(p.dayphone)); };
+    auto fax = [](const data::People& p) { return std::string(data::clipped(p.faxnumber)); };
+    auto ssn = [](const data::People& p) { return std::string(data::clipped(p.ssnum)); };
+    const Case cases[] = {
+        {"letters in a phone", pf::dayphone_entry, "555-CALL",
+         "\"555-CALL\" holds characters that are not digits. Type 10 digits, as (###) ###-####.",
+         "555 123 4567", "(555) 123-4567", day_phone},
+        {"eleven digits in a phone", pf::dayphone_entry, "15551234567",
+         "\"15551234567\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###) ###-####.",
+         "5551234567", "(555) 123-4567", day_phone},
+        {"seven digits in a phone", pf::dayphone_entry, "123-4567",
+         "\"123-4567\" has 7 digits, too few for this entry. Type 10 digits, as (###) ###-####.",
+         "(612) 123-4567", "(612) 123-4567", day_phone},
+        {"letters in a fax", pf::faxnumber_entry, "FAX 555 0100",
+         "\"FAX 555 0100\" holds characters that are not digits. Type 10 digits, as "
+         "(###) ###-####.",
+         "5550000100", "(555) 000-0100", fax},
+        {"too many digits in a fax", pf::faxnumber_entry, "(555) 123-45678",
+         "\"(555) 123-45678\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###) ###-####.",
+         "(555) 123-4567", "(555) 123-4567", fax},
+        {"too few digits in a fax", pf::faxnumber_entry, "555",
+         "\"555\" has 3 digits, too few for this entry. Type 10 digits, as (###) ###-####.",
+         "555-123-4567", "(555) 123-4567", fax},
+        {"letters in a social-security number", pf::ssnum_entry, "123-45-678O",
+         "\"123-45-678O\" holds characters that are not digits. Type 9 digits, as ###-##-####.",
+         "123456780", "123-45-6780", ssn},
+        {"too many digits in a social-security number", pf::ssnum_entry, "123-45-67890",
+         "\"123-45-67890\" has 10 digits, more than this entry holds. Type 9 digits, as "
+         "###-##-####.",
+         "123-45-6789", "123-45-6789", ssn},
+        {"too few digits in a social-security number", pf::ssnum_entry, "123-45",
+         "\"123-45\" has 5 digits, too few for this entry. Type 9 digits, as ###-##-####.",
+         "012 34 5678", "012-34-5678", ssn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_form(maintenance::UpdatePeople, cl::requests::insert);
+        auto f = driver.window(insert_title);
+        f.type(c.entry, c.typed);
+        ASSERT_TRUE(driver.box());
+        EXPECT_EQ(driver.box()->caption, cl::refused_entry_caption);
+        EXPECT_EQ(driver.box()->text, c.told);
+        EXPECT_EQ(driver.box()->icon, ui::Icon::none);
+        EXPECT_EQ(driver.box()->buttons, ui::buttons::ok);
+        driver.answer(ui::buttons::ok);
+        EXPECT_EQ(focus_when_active(f), c.entry);
+        EXPECT_EQ(f.text(c.entry), c.typed);
+        // Another entry accepted refreshes the form; what was typed stays to be put right.
+        f.type(pf::lastname_entry, "Kim");
+        EXPECT_EQ(f.text(c.entry), c.typed);
+        // OK takes nothing while it stands; the operator was told already.
+        f.press(pf::ok_button);
+        EXPECT_FALSE(driver.box());
+        ASSERT_TRUE(driver.has_window(insert_title));
+        EXPECT_EQ(focus_when_active(f), c.entry);
+        EXPECT_EQ(people_ids(), Names{});
+        f.type(c.entry, c.right);
+        EXPECT_FALSE(driver.box());
+        f.press(pf::ok_button);
+        EXPECT_FALSE(driver.has_window(insert_title));
+        const auto people = stored<data::People>(data::PeopleAccess, c.field);
+        EXPECT_EQ(people, Names{c.stored});
+        // Next case on an empty file.
+        data::people_file().close_all();
+        ASSERT_TRUE(data::people_file().create());
+    }
 }
 
 // --- the add hand-over from a calling form's combo ----------------------------------------
@@ -756,6 +1004,105 @@ TEST_F(Maintenance, ThePopUpMenuRunsTheBrowsesActionsAndLoadsSavedQueries) {
     EXPECT_EQ(last_names(), Names{"Cole"});
     b.press(close_button);
     EXPECT_FALSE(driver.has_window(title));
+}
+
+TEST_F(Maintenance, TenThousandPeopleScrollByWheelTrackAndThumbWhichTheLettersPlace) {
+    // Random names, appended in one go as an import would.
+    struct Person {
+        std::string last, first;
+    };
+    std::vector<Person> people;
+    std::mt19937 random(22);
+    auto name = [&](std::size_t length) {
+        std::string n(1, static_cast<char>('A' + random() % 26));
+        while (n.size() < length)
+            n += static_cast<char>('a' + random() % 26);
+        return n;
+    };
+    ASSERT_EQ(data::PeopleRelations->open(), Level::benign);
+    for (int i = 0; i < 10000; ++i) {
+        people.push_back({name(5 + random() % 5), name(4 + random() % 4)});
+        data::people_file().clear_record();
+        data::People& p = data::people_record();
+        data::assign(p.idnumber, "P" + std::to_string(100000 + i));
+        data::assign(p.lastname, people.back().last);
+        data::assign(p.firstname, people.back().first);
+        ASSERT_TRUE(data::people_file().append());
+    }
+    ASSERT_TRUE(data::people_file().build_keys());
+    data::PeopleRelations->close();
+    auto upper = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::stable_sort(people.begin(), people.end(), [&](const Person& a, const Person& b) {
+        return std::make_pair(upper(a.last), upper(a.first)) <
+               std::make_pair(upper(b.last), upper(b.first));
+    });
+
+    driver.start(BrowsePeople);
+    auto b = driver.window(people_browse::title);
+    constexpr int list = people_browse::list;
+    const std::size_t page = b.rows(list).size();
+    ASSERT_GE(page, 5u);
+    auto shown_from = [&](std::size_t from) {
+        const auto rows = b.rows(list);
+        if (rows.size() != page)
+            return false;
+        for (std::size_t i = 0; i < page; ++i)
+            if (trimmed(rows[i][2]) != people[from + i].last ||
+                trimmed(rows[i][1]) != people[from + i].first)
+                return false;
+        return true;
+    };
+    auto highlighted = [&] {
+        const auto row = b.rows(list).at(static_cast<std::size_t>(b.selection(list) - 1));
+        return trimmed(row[2]);
+    };
+    // The thumb stands where the letters of the last name place it between the list's first
+    // and last names; away from the ends of the list it keeps off the ends of the bar.
+    cl::TextThumbScale letters("PEO:LASTNAME");
+    letters.set_range(people.front().last, people.back().last);
+    auto place = [&](const std::string& last) {
+        return std::clamp(letters.percent_of_text(last), 1, 99);
+    };
+    EXPECT_TRUE(shown_from(0));
+    EXPECT_EQ(b.thumb(list), 0);
+
+    b.wheel(list, 2); // three rows a notch
+    EXPECT_TRUE(shown_from(6));
+    EXPECT_EQ(b.thumb(list), place(highlighted()));
+    b.wheel(list, -1);
+    EXPECT_TRUE(shown_from(3));
+    // The highlight stayed on its person, the fourth row, and keeps that row as it pages.
+    b.scroll_track(list, true);
+    EXPECT_TRUE(shown_from(3 + page));
+    EXPECT_EQ(highlighted(), people[6 + page].last);
+    EXPECT_EQ(b.thumb(list), place(people[6 + page].last));
+
+    b.drag_thumb(list, 50);
+    const auto at = std::find_if(people.begin(), people.end(),
+                                 [&](const Person& p) { return p.last == highlighted(); });
+    ASSERT_NE(at, people.end());
+    ASSERT_NE(at, people.begin());
+    const auto k = static_cast<std::size_t>(at - people.begin());
+    EXPECT_TRUE(shown_from(k)) << "listed from the person the thumb's place finds";
+    EXPECT_LT(upper(at[-1].last), upper(at->last)) << "the first of the names at that place";
+    EXPECT_NEAR(place(at->last), 50, 2);
+    EXPECT_EQ(b.thumb(list), place(at->last));
+    b.scroll_track(list, false);
+    EXPECT_TRUE(shown_from(k - page));
+
+    b.drag_thumb(list, 100);
+    EXPECT_TRUE(shown_from(people.size() - page));
+    EXPECT_EQ(highlighted(), people.back().last);
+    EXPECT_EQ(b.thumb(list), 100);
+    b.drag_thumb(list, 0);
+    EXPECT_TRUE(shown_from(0));
+    EXPECT_EQ(b.thumb(list), 0);
+    driver.screenshot("people-browse-scrolled");
+    b.press(people_browse::close_button);
 }
 
 TEST_F(Maintenance, TheListingKeepsItsOwnCopyOfTheWholeFilter) {

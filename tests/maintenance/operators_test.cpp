@@ -234,8 +234,9 @@ struct FormCase {
     int stops_while_typing; // stop boxes (answered Ignore) while typing
     const char* logon_after_typing;
     int stops_on_ok;
-    bool refused; // by the unique key
+    bool refused; // by the unique key, or by the form itself
     Names after;
+    const char* refusal_caption = nullptr; // the refusing box's caption, when it matters
     friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.label; }
 };
 
@@ -286,6 +287,9 @@ TEST_P(Form, TheGuardKeepsTheBuiltInLogonAndTheKeyRefusesDuplicates) {
     EXPECT_EQ(ignore_stops(), c.stops_on_ok);
     if (c.refused) {
         ASSERT_TRUE(driver.box());
+        if (c.refusal_caption != nullptr) {
+            EXPECT_EQ(driver.box()->caption, c.refusal_caption);
+        }
         driver.answer(ui::buttons::ok);
         ASSERT_TRUE(driver.has_window(title)) << "the form stays open";
         f.press(opid_form::cancel_button);
@@ -380,6 +384,27 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"clerk1|Carla Clerk|N", "Gatekeeper|Installer|Y", "nurse7|Nina Nurse|Y",
                   "Lee9|Lee|N"}},
+        // A blank logon would leave the key, and the operator could never be listed again.
+        FormCase{"InsertWithoutLogon",
+                 built_in_logon,
+                 "",
+                 {{name_entry, "Nobody"}},
+                 0,
+                 "",
+                 0,
+                 true,
+                 seeded,
+                 opid_form::blank_logon_caption},
+        FormCase{"LogonErased",
+                 built_in_logon,
+                 "Carla Clerk",
+                 {{logon_entry, ""}},
+                 0,
+                 "",
+                 0,
+                 true,
+                 seeded,
+                 opid_form::blank_logon_caption},
         FormCase{"DiffersOnlyInCaseNotGuarded",
                  "GATEKEEPER",
                  "Installer",

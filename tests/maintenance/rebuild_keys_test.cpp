@@ -16,6 +16,7 @@
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -76,6 +77,17 @@ public:
     }
     // The engine's own check of every index against the table: {"ok"} when they agree.
     Names integrity() { return column("PRAGMA integrity_check"); }
+    // The indexes that check finds disagreeing with the table.
+    std::size_t broken_indexes() {
+        const Names problems = integrity();
+        std::size_t broken = 0;
+        for (const std::string& name :
+             column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+            broken += std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+                return p.find(" " + name) != std::string::npos;
+            });
+        return broken;
+    }
 
     // Empties every index of the file while the schema still describes each as it was, so
     // that the program takes the keys as valid though they hold nothing.
@@ -377,6 +389,7 @@ TEST_F(RebuildKeys, CancelDuringThePassClosesTheWindowAtOnce) {
 
     start(maintenance::buildresnames,
           [] { return std::string(data::clipped(data::resources_record().name)); });
+    driver.tick(); // the key
     driver.tick(); // the first slice
     auto w = driver.window(title);
     ASSERT_TRUE(w.is_open());
@@ -386,6 +399,37 @@ TEST_F(RebuildKeys, CancelDuringThePassClosesTheWindowAtOnce) {
     EXPECT_FALSE(last.empty());
     EXPECT_NE(last, "Room 1299"); // the pass stopped before its end
     EXPECT_EQ(response, cl::responses::cancelled);
+}
+
+TEST_F(RebuildKeys, TheWindowShowsFirstThenEachKeyIsBuiltInATickOfItsOwnWithItsProgress) {
+    add_slot("Dr. Ames", 80002, 900, "Zed");
+    add_slot("Dr. Ames", 80001, 1000, "Adams");
+    add_slot("Dr. Bell", 80001, 900, "Moore");
+    const std::string path = data::dates_file().path();
+    Raw(path).hollow_every_key();
+    const std::size_t keys = static_cast<std::size_t>(data::dates_file().key_count());
+    ASSERT_EQ(keys, 4u);
+    ASSERT_EQ(Raw(path).broken_indexes(), keys);
+
+    start(maintenance::builddate,
+          [] { return std::string(data::clipped(data::dates_record().lastname)); });
+    auto w = driver.window(title);
+    // Open and drawn before any key is built.
+    EXPECT_EQ(w.text(cl::progress::upper), maintenance::rebuild_keys::rebuilding);
+    EXPECT_EQ(w.text(cl::progress::lower), "0% Completed");
+    EXPECT_EQ(Raw(path).broken_indexes(), keys);
+    for (std::size_t built = 1; built <= keys; ++built) {
+        SCOPED_TRACE(built);
+        driver.tick();
+        EXPECT_EQ(Raw(path).broken_indexes(), keys - built);
+        const int percent = static_cast<int>(built * 100 / (keys + 1));
+        EXPECT_EQ(w.text(cl::progress::lower), std::to_string(percent) + "% Completed");
+        EXPECT_EQ(static_cast<int>(w.value(cl::progress::bar)), percent);
+    }
+    ASSERT_TRUE(run_pass());
+    EXPECT_EQ(Raw(path).integrity(), Names{"ok"});
+    EXPECT_EQ(last, "Moore");
+    EXPECT_EQ(response, cl::responses::completed);
 }
 
 TEST_F(RebuildKeys, ADuplicateInAUniqueKeyIsNotShownAndLeavesRecordsAndKeysAsTheyWere) {

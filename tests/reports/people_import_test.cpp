@@ -182,6 +182,97 @@ TEST_F(PeopleImport, EachLineBecomesAPersonAsTheDriverReadsIt) {
     EXPECT_EQ(by_name.front().last, "Cut");
 }
 
+// Real files as editors and spreadsheets write them: what lands in the people file, or the
+// message that says which line (as an editor counts lines) kept the file out.
+TEST_F(PeopleImport, RealFilesAreReadWholeOrRefusedNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::vector<Person> imported; // after the person already in the file
+        std::string told;             // blank: no message
+    };
+    Person ann = named("1001", "Ann", "Lee");
+    Person bo = named("1002", "Bo", "Ray");
+    Person cy = named("1003", "Cy", "Kim");
+    Person ann_crlf = ann;
+    ann_crlf.address1 = "12 Main St\r\nApt 4";
+    ann_crlf.city = "Springfield";
+    Person ann_lf = ann_crlf;
+    ann_lf.address1 = "12 Main St\nApt 4";
+    Person cut = named("1004", "Di", std::string(24, 'x'));
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string unclosed =
+        " of People.CSV opens a quotation mark that is never closed, so the rest of the file "
+        "would be one field. Close the quotation mark and import the file again.";
+    const Case cases[] = {
+        {"byte-order mark", bom + "1001,,,,,Ann,,Lee\r\n1002,,,,,Bo,,Ray\r\n", {ann, bo}, ""},
+        {"byte-order mark before a quoted field", bom + "\"1001\",,,,,Ann,,Lee\r\n", {ann}, ""},
+        {"CR LF line ends", "1001,,,,,Ann,,Lee\r\n1002,,,,,Bo,,Ray\r\n", {ann, bo}, ""},
+        {"LF line ends", "1001,,,,,Ann,,Lee\n1002,,,,,Bo,,Ray\n", {ann, bo}, ""},
+        {"no line end after the last line", "1001,,,,,Ann,,Lee\n1002,,,,,Bo,,Ray", {ann, bo}, ""},
+        {"quoted line break, CR LF",
+         "1001,,,,,Ann,,Lee,,,,\"12 Main St\r\nApt 4\",,Springfield\r\n1002,,,,,Bo,,Ray\r\n",
+         {ann_crlf, bo},
+         ""},
+        {"quoted line break, LF",
+         "1001,,,,,Ann,,Lee,,,,\"12 Main St\nApt 4\",,Springfield\n1002,,,,,Bo,,Ray\n",
+         {ann_lf, bo},
+         ""},
+        // 24 letters and an "é" are 26 bytes: the last name keeps the letters.
+        {"long value cut before a whole character",
+         "1004,,,,,Di,," + std::string(24, 'x') + "é\n",
+         {cut},
+         ""},
+        {"unclosed quotation mark at the start",
+         "\"1001,,,,,Ann,,Lee\r\n1002,,,,,Bo,,Ray\r\n1003,,,,,Cy,,Kim\r\n",
+         {},
+         "Line 1" + unclosed},
+        {"unclosed quotation mark in the middle",
+         "1001,,,,,Ann,,Lee\r\n1002,,,,,\"Bo,,Ray\r\n1003,,,,,Cy,,Kim\r\n",
+         {},
+         "Line 2" + unclosed},
+        {"unclosed quotation mark at the end",
+         "1001,,,,,Ann,,Lee\n1002,,,,,Bo,,Ray\n1003,,,,,Cy,,\"Kim",
+         {},
+         "Line 3" + unclosed},
+        // A quoted line break is two lines for the editor the operator opens the file in.
+        {"unclosed quotation mark after a quoted line break",
+         "1001,,,,,Ann,,Lee,,,,\"12 Main St\r\nApt 4\",,Springfield\r\n1002,,,,,Bo,,\"Ray\r\n",
+         {},
+         "Line 3" + unclosed},
+        {"duplicate identity number after a quoted line break",
+         "1001,,,,,Ann,,Lee,,,,\"12 Main St\nApt 4\",,Springfield\n1002,,,,,Bo,,Ray\n"
+         "1001,,,,,Cy,,Kim\n",
+         {},
+         "Line 4 of People.CSV has the identity number 1001,"},
+        {"text that is not UTF-8",
+         "1001,,,,,Ann,,Lee\r\n1002,,,,,Ren\xE9,,Ray\r\n",
+         {},
+         "Line 2 of People.CSV holds characters that are not UTF-8 text."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::people_file().close_all();
+        ASSERT_TRUE(data::people_file().create());
+        add_people({named("1", "Old", "Person")});
+        write_file("People.CSV", c.csv);
+        import_now();
+        if (c.told.empty()) {
+            EXPECT_FALSE(driver.box()) << driver.box()->text;
+        } else {
+            ASSERT_TRUE(driver.box());
+            EXPECT_EQ(driver.box()->caption, reports::import_error_caption);
+            EXPECT_NE(driver.box()->text.find(c.told), std::string::npos) << driver.box()->text;
+            EXPECT_NE(driver.box()->text.find("Nothing was imported"), std::string::npos);
+            driver.answer(ui::buttons::ok);
+        }
+        EXPECT_FALSE(driver.has_window(reports::import_window_title));
+        std::vector<Person> expected{named("1", "Old", "Person")};
+        expected.insert(expected.end(), c.imported.begin(), c.imported.end());
+        EXPECT_EQ(people(), expected);
+    }
+}
+
 TEST_F(PeopleImport, FieldsTheImportDoesNotSetAreBlank) {
     data::PeopleImport line;
     data::people_import_layout().clear(&line);
@@ -212,7 +303,15 @@ TEST_F(PeopleImport, AMissingFileIsCreatedAndImportsNothing) {
 TEST_F(PeopleImport, CancelImportsNothing) {
     write_file("People.CSV", "2,,,,,New,,Person\r\n");
     add_people({named("1", "Old", "Person")});
-    open_window().press(cancel_button);
+    auto w = open_window();
+    write_file("halvorin.hlp", "<html><body><a name=\"Contents\"></a><h1>Contents</h1>"
+                               "<a name=\"preimportpeople\"></a><h2>Importing</h2></body></html>");
+    ui::set_help_file((folder.path() / "halvorin.hlp").string());
+    w.press(help_button);
+    EXPECT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_topic(), reports::import_help_topic) << "its own topic, not the contents";
+    ui::set_help_file("halvorin.hlp");
+    w.press(cancel_button);
     EXPECT_FALSE(driver.has_window(reports::import_window_title));
     EXPECT_EQ(people(), std::vector<Person>{named("1", "Old", "Person")});
 }

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +249,46 @@ TEST_F(AboutTest, EachWindowRestoresItsOwnPositionFromItsOwnSection) {
     EXPECT_EQ(entry("aboutproc", "XPos"), frame_x);
     EXPECT_EQ(entry("aboutproc", "YPos"), frame_y);
     EXPECT_EQ(entry("adminabout", "XPos"), admin_x);
+}
+
+TEST_F(AboutTest, ReopenedAgainAndAgainItKeepsItsPlaceOnTheScreen) {
+    open_frame();
+    struct Case {
+        const char* name;
+        int x, y;  // dialog units, as a settings file may hold them
+        bool kept; // the window opens exactly there
+    };
+    const Case cases[] = {
+        {"on the screen", 60, 40, true},
+        {"above and left of the screen", -900, -700, false},
+        {"below and right of the screen", 4000, 3000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::AppSettings.put(
+            "aboutproc",
+            {{"Maximize", "No"}, {"XPos", std::to_string(c.x)}, {"YPos", std::to_string(c.y)}});
+        std::optional<std::string> x, y;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            auto w = open_from_frame();
+            QWidget* top = about_widget();
+            ASSERT_NE(top, nullptr);
+            EXPECT_TRUE(top->screen()->availableGeometry().contains(top->frameGeometry()))
+                << top->frameGeometry().x() << "," << top->frameGeometry().y();
+            w.press(close_button);
+            if (cycle == 0) {
+                x = entry("aboutproc", "XPos");
+                y = entry("aboutproc", "YPos");
+                ASSERT_TRUE(x && y);
+                EXPECT_EQ(*x == std::to_string(c.x) && *y == std::to_string(c.y), c.kept)
+                    << *x << "," << *y;
+            } else {
+                EXPECT_EQ(entry("aboutproc", "XPos"), x);
+                EXPECT_EQ(entry("aboutproc", "YPos"), y);
+            }
+        }
+    }
 }
 
 TEST_F(AboutTest, EachChoiceOpensAnotherWindowAndTheMenusStayOpen) {

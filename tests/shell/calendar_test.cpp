@@ -172,6 +172,11 @@ std::vector<Case> cases() {
          mdy(12, 25, 2026), 65, 63, mdy(12, 25, 2026)},
         {"no step before the first valid date", mdy(1, 1, 1801),
          {key(left), key(up), key(page_up), key(ctrl + page_up)}, mdy(1, 1, 1801), 53, 27, open},
+        {"the last month has all its days", mdy(12, 31, 9999), {}, mdy(12, 31, 9999), 65, 75, open},
+        {"no step after the last valid date", mdy(12, 31, 9999),
+         {key(right), key(down), key(page_down), key(ctrl + page_down)},
+         mdy(12, 31, 9999), 65, 75, open},
+        {"into the last month", mdy(11, 30, 9999), {key(right)}, mdy(12, 1, 9999), 41, 27, open},
     };
     // clang-format on
 }

@@ -79,7 +79,10 @@ TEST_F(Install, WritesSecretSettingsAndSuppliesTheOperatorsFile) {
     EXPECT_NE(first.output.find(logon), std::string::npos);    // shown this once
     EXPECT_NE(first.output.find(settings), std::string::npos);
 
-    // The operators file opens only with the password and holds the built-in operator.
+    // The operators file is the owner's and the group's, like the other data files; it
+    // opens only with the password and holds the built-in operator.
+    ASSERT_EQ(::stat((work + "/opid.tps").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
     platform::db::FileDefinition def = halvorin::data::operators_definition();
     def.disk_name = work + "/opid.tps";
     {

@@ -234,6 +234,8 @@ void BatchProcess::open() {
     delivered_ = 0;
     processed_ = 0;
     percent_ = 0;
+    read_error_.reset();
+    (void)view_->take_read_error(); // reads before the pass are not the pass's
 }
 
 void BatchProcess::begin_slice(int records) {
@@ -277,6 +279,13 @@ Level BatchProcess::next() {
         }
         rows_ = last_ ? view_->after(*last_, slice_left_) : view_->first(slice_left_);
         next_row_ = 0;
+        if (auto e = view_->take_read_error()) {
+            // What a failed read returns is not the whole range: the pass stops here.
+            read_error_ = std::move(e);
+            rows_.clear();
+            ended_ = true;
+            return Level::notice;
+        }
         if (rows_.size() < slice_left_) {
             page_short_ = true;
         }

@@ -99,6 +99,9 @@ public:
     // used up (more may follow) or the view has no more (ended()).
     Level next();
     bool ended() const { return ended_; }
+    // A read of the view failed: the pass has ended there, and this says why (the file's
+    // name and the driver's error).
+    const std::optional<db::LastError>& read_error() const { return read_error_; }
     // Marks the pass complete: progress 100.
     void finish();
 
@@ -144,6 +147,7 @@ private:
     int percent_ = 0;
     std::uint64_t reads_at_open_ = 0;
     std::int64_t file_records_ = 0;
+    std::optional<db::LastError> read_error_;
 };
 
 // Reads the fields of `file`'s record buffer of the calling thread by name, as the report

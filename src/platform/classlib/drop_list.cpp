@@ -1,5 +1,7 @@
 #include "platform/classlib/drop_list.h"
 
+#include "platform/classlib/window_controller_context.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -97,10 +99,19 @@ void DropList::load() {
                             ? window_.text(control_)
                             : std::string();
     rows_.clear();
+    version_ = file_.version();
     view_.for_each([&](const views::Row& r) {
         rows_.push_back(r);
         return true;
     });
+    // The list offers what could be read; the operator is told the rest could not.
+    if (auto e = view_.take_read_error()) {
+        ErrorFill fill = read_failure_fill(*e);
+        if (fill.file.empty()) {
+            fill.file = file_.name();
+        }
+        frame_errors().report(MessageId::retrieval_failed, fill);
+    }
     std::vector<ui::ListRow> shown;
     shown.reserve(rows_.size());
     for (const views::Row& r : rows_) {
@@ -135,6 +146,26 @@ void DropList::load() {
     }
 }
 
+bool DropList::reload_if_changed() {
+    if (!loaded_ || file_.version() == version_) {
+        return false;
+    }
+    const bool combo = window_.kind(control_) == ui::ControlKind::drop_combo;
+    const std::string typed = combo ? window_.text(control_) : std::string();
+    const int shown = window_.selection(control_) - 1;
+    const std::int64_t at = shown >= 0 && shown < static_cast<int>(rows_.size())
+                                ? rows_[static_cast<std::size_t>(shown)].position
+                                : 0;
+    load();
+    if (int row = at != 0 ? find_position(at) : -1; row >= 0 && row != chosen_) {
+        window_.set_selection(control_, row + 1); // picked, not yet taken
+    }
+    if (combo) {
+        window_.set_edit_text(control_, typed);
+    }
+    return true;
+}
+
 bool DropList::choose(int row) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
         return false;
@@ -161,6 +192,7 @@ bool DropList::choose(int row) {
 
 int DropList::take_event(const ui::Event& e) {
     if (e.kind == ui::EventKind::accepted && e.control == control_) {
+        reload_if_changed();
         choose(window_.selection(control_) - 1);
         return 5;
     }
@@ -226,6 +258,8 @@ int DropCombo::take_event(const ui::Event& e) {
     if (e.kind == ui::EventKind::new_selection) {
         return 5; // the accepted event that follows a picked row does the work
     }
+    // A person added elsewhere meanwhile is found, not added a second time.
+    reload_if_changed();
     accept_text(window().text(control()));
     return 5;
 }

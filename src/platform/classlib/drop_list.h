@@ -12,6 +12,7 @@
 #include "platform/ui/window.h"
 #include "platform/views/view.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ public:
 
     // Reads the rows; the first load also applies the initial choice.
     void load();
+    // Reads the rows again when the file changed since they were read (a record added or
+    // changed from another window or station), keeping the row the control shows and the
+    // text typed. True when it read them.
+    bool reload_if_changed();
     // One event after the controller's handling: 5 when the list took it, else 0.
     virtual int take_event(const ui::Event& event);
     // Chooses a row (index from 0): reads its record, copies the pairs, shows it chosen.
@@ -78,6 +83,7 @@ private:
     db::File* initial_target_ = nullptr;
     int initial_target_field_ = -1;
     bool loaded_ = false;
+    std::uint64_t version_ = 0; // the file's version the rows were read at
     std::vector<views::Row> rows_;
     int chosen_ = -1;
 };

@@ -19,7 +19,13 @@ void DropListCompanion::after_open(WindowController&) {
     list_.load();
 }
 
-Level DropListCompanion::take_event(WindowController&, const ui::Event& event) {
+Level DropListCompanion::take_event(WindowController& controller, const ui::Event& event) {
+    // Back in the window, or into the list: it shows what the file holds now.
+    if ((event.kind == ui::EventKind::gain_focus ||
+         (event.kind == ui::EventKind::selected && event.control == list_.control())) &&
+        !controller.in_completion_pass()) {
+        list_.reload_if_changed();
+    }
     return list_.take_event(event) == 5 ? Level::notice : Level::benign;
 }
 

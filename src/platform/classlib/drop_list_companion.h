@@ -1,6 +1,7 @@
 #pragma once
 // Plugs a DropList or DropCombo into its window controller: filled when the window opens
-// and on every refresh, events after the controller's, a combo's add form run through the
+// and on every refresh, read again when the window or the list gets the focus after its file
+// changed, events after the controller's, a combo's add form run through the
 // controller's call_form with the typed text kept in the fresh record, and nothing done by
 // a combo while the controller's completion pass runs.
 

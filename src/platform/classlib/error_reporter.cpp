@@ -117,6 +117,15 @@ const std::vector<MessageEntry>& standard_messages() {
     return table;
 }
 
+ErrorFill read_failure_fill(const db::LastError& error) {
+    ErrorFill fill;
+    fill.file = error.file;
+    fill.message = error.message;
+    fill.error_text = std::string(error.text());
+    fill.error_code = static_cast<std::int64_t>(error.code);
+    return fill;
+}
+
 void ErrorReporter::set_up() {
     table_ = standard_messages();
     thread_state().stacks[this].clear();

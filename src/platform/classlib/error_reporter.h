@@ -15,6 +15,8 @@
 // %Previous (the text of the message shown last on this thread). Whatever a fill leaves
 // unset is taken from the calling thread's last file error (platform::db::last_error()).
 
+#include "platform/db/error.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,6 +99,10 @@ struct ErrorFill {
     std::optional<std::string> error_text;  // %ErrorText, %FileError
     std::optional<std::int64_t> error_code; // %ErrorCode, %FileErrorCode
 };
+
+// The fill of a read that failed ("Record Retrieval Error"), from the error kept when it
+// failed: the file's name and the driver's error.
+ErrorFill read_failure_fill(const db::LastError& error);
 
 // A message box as the reporter asks for it.
 struct BoxRequest {

@@ -145,8 +145,18 @@ bool FileRelations::cascade_delete(std::string& failed_file) {
 
 Level FileRelations::delete_record(bool ask) {
     ErrorReporter& errors = access_->errors();
-    if (ask && errors.report(MessageId::confirm_delete) != Level::benign)
-        return Level::cancel;
+    if (ask) {
+        // Other threads run while the question waits, and a shared buffer is theirs too: the
+        // record deleted is the one the buffer held when the question was asked.
+        db::File& file = access_->file();
+        const db::RecordIdentity asked = file.identity();
+        const auto* held = static_cast<const unsigned char*>(file.record());
+        const std::vector<unsigned char> contents(held, held + file.layout().record_size());
+        if (errors.report(MessageId::confirm_delete) != Level::benign)
+            return Level::cancel;
+        std::memcpy(file.record(), contents.data(), contents.size());
+        file.set_identity(asked);
+    }
     if (Level l = access_->use_file(); l != Level::benign)
         return l;
     std::vector<FileRelations*> members{this};

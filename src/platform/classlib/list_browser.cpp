@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -32,6 +33,9 @@ std::vector<ui::KeyCode> list_keys() {
     return keys;
 }
 
+// The browse's own note to itself, after a window size change.
+constexpr std::int64_t refill_event = 0x4c495354; // "LIST"
+
 bool begins_nocase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) {
         return false;
@@ -45,13 +49,11 @@ bool begins_nocase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// A row just before `row` in any order, so that reading after it starts at the row itself:
-// rows of equal keys follow each other by position.
-views::Row at_or_after(const void* record, std::size_t size, std::int64_t position) {
+views::Row row_of(const void* record, std::size_t size, std::int64_t position) {
     views::Row r;
     const auto* bytes = static_cast<const unsigned char*>(record);
     r.record.assign(bytes, bytes + size);
-    r.position = position - 1;
+    r.position = position;
     return r;
 }
 
@@ -229,11 +231,140 @@ void ListBrowser::moved() {
 }
 
 void ListBrowser::show(std::vector<views::Row> rows, int highlight) {
+    if (rows.empty() && !page_.empty() && view_.read_error()) {
+        // Nothing could be read: the rows shown stay, and the operator is told why.
+        report_read_error();
+        return;
+    }
     page_ = std::move(rows);
     highlight_ = page_.empty() ? -1 : std::clamp(highlight, 0, static_cast<int>(page_.size()) - 1);
+    at_top_ = page_.empty() || view_.before(page_.front(), 1).empty();
+    at_bottom_ = page_.empty() || view_.after(page_.back(), 1).empty();
     render();
     load_current();
     moved();
+    place_thumb();
+    report_read_error();
+}
+
+void ListBrowser::report_read_error() {
+    const std::optional<db::LastError> e = view_.take_read_error();
+    if (!e) {
+        return;
+    }
+    ErrorFill fill = read_failure_fill(*e);
+    if (fill.file.empty()) {
+        fill.file = file_.name();
+    }
+    if (errors_ != nullptr && !notice_) {
+        errors_->report(MessageId::retrieval_failed, fill);
+        return;
+    }
+    const ErrorReporter table; // the standard messages, shown through the notice
+    notice(table.find(MessageId::retrieval_failed)->caption,
+           table.fill_text(MessageId::retrieval_failed, fill));
+}
+
+int ListBrowser::scroll_place() const {
+    if (page_.empty()) {
+        return 0;
+    }
+    if (thumb_scale() == nullptr) {
+        return at_top_ ? 0 : at_bottom_ ? 100 : 50;
+    }
+    // Only the first page puts the thumb at the very top, and only the last at the very
+    // bottom, so the track beyond it can always be clicked where the list goes on.
+    int place = thumb();
+    if (!at_top_) {
+        place = std::max(place, 1);
+    }
+    if (!at_bottom_) {
+        place = std::min(place, 99);
+    }
+    return place;
+}
+
+void ListBrowser::place_thumb() {
+    window_.set_scroll(list_, scroll_place(), !(at_top_ && at_bottom_));
+}
+
+bool ListBrowser::scroll_rows(int n) {
+    if (page_.empty() || n == 0) {
+        return false;
+    }
+    const std::int64_t keep = current() ? current()->position : 0;
+    std::vector<views::Row> rows;
+    if (n > 0) {
+        auto more = view_.after(page_.back(), static_cast<std::size_t>(n));
+        if (more.empty()) {
+            return false;
+        }
+        const std::size_t drop = std::min(more.size(), page_.size());
+        rows.assign(std::make_move_iterator(page_.begin() + static_cast<std::ptrdiff_t>(drop)),
+                    std::make_move_iterator(page_.end()));
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+        if (rows.size() > page_.size()) {
+            rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(page_.size()));
+        }
+    } else {
+        auto more = view_.before(page_.front(), static_cast<std::size_t>(-n));
+        if (more.empty()) {
+            return false;
+        }
+        rows = std::move(more);
+        const std::size_t kept = page_.size() - std::min(rows.size(), page_.size());
+        rows.insert(rows.end(), std::make_move_iterator(page_.begin()),
+                    std::make_move_iterator(page_.begin() + static_cast<std::ptrdiff_t>(kept)));
+        if (rows.size() > page_.size()) {
+            rows.resize(page_.size());
+        }
+    }
+    // The highlight stays on its record while that is shown, else on the row nearest to it.
+    int target = n > 0 ? 0 : static_cast<int>(rows.size()) - 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].position == keep) {
+            target = static_cast<int>(i);
+            break;
+        }
+    }
+    show(std::move(rows), target);
+    return true;
+}
+
+void ListBrowser::scroll(ui::KeyCode how, std::int64_t amount) {
+    const int steps = static_cast<int>(std::clamp<std::int64_t>(amount, -1000, 1000));
+    switch (how) {
+    case ui::scroll::rows:
+        scroll_rows(steps);
+        break;
+    case ui::scroll::pages:
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (steps > 0) {
+                page_down();
+            } else {
+                page_up();
+            }
+        }
+        break;
+    case ui::scroll::thumb:
+        if (thumb_scale() != nullptr) {
+            move_to_thumb(steps);
+        } else if (steps <= 0) {
+            home(); // without a scale only the ends of the bar have a place
+        } else if (steps >= 100) {
+            end();
+        }
+        break;
+    case ui::scroll::top:
+        home();
+        break;
+    case ui::scroll::bottom:
+        end();
+        break;
+    default:
+        break;
+    }
 }
 
 // `rows` begin with the target row; a short page is filled up with the rows before it.
@@ -255,29 +386,39 @@ void ListBrowser::show_from(std::vector<views::Row> rows) {
 }
 
 void ListBrowser::update_thumb_range() {
-    auto* numbers = dynamic_cast<NumberThumbScale*>(thumb_scale());
-    if (numbers == nullptr) {
+    ThumbScale* scale = thumb_scale();
+    if (scale == nullptr) {
         return;
     }
-    int f = file_.layout().find(numbers->field());
+    int f = file_.layout().find(scale->field());
     if (f < 0) {
         return;
     }
+    // The list's own ends: the first row, and the last in the order's key.
     auto first = view_.first(1);
-    auto last = view_.last(1);
-    if (first.empty() || last.empty()) {
-        numbers->set_range(0, 0);
-        return;
-    }
-    auto number = [&](const views::Row& r) {
-        db::Value v = file_.layout().get(f, r.data());
-        if (const auto* n = std::get_if<std::int64_t>(&v)) {
-            return static_cast<double>(*n);
+    auto last = view_.last_in_key(1);
+    if (auto* numbers = dynamic_cast<NumberThumbScale*>(scale)) {
+        if (first.empty() || last.empty()) {
+            numbers->set_range(0, 0);
+            return;
         }
-        expr::Value t = expr::Value::text(std::get<std::string>(v));
-        return t.as_number();
-    };
-    numbers->set_range(number(first.front()), number(last.front()));
+        auto number = [&](const views::Row& r) {
+            db::Value v = file_.layout().get(f, r.data());
+            if (const auto* n = std::get_if<std::int64_t>(&v)) {
+                return static_cast<double>(*n);
+            }
+            expr::Value t = expr::Value::text(std::get<std::string>(v));
+            return t.as_number();
+        };
+        numbers->set_range(number(first.front()), number(last.front()));
+    } else if (auto* texts = dynamic_cast<TextThumbScale*>(scale)) {
+        if (first.empty() || last.empty()) {
+            texts->set_range("", "");
+            return;
+        }
+        texts->set_range(field_text(file_.layout(), f, first.front().data()),
+                         field_text(file_.layout(), f, last.front().data()));
+    }
 }
 
 void ListBrowser::reset() {
@@ -304,6 +445,7 @@ bool ListBrowser::down() {
         window_.set_selection(list_, highlight_ + 1);
         load_current();
         moved();
+        place_thumb();
         return true;
     }
     auto next = view_.after(page_.back(), 1);
@@ -326,6 +468,7 @@ bool ListBrowser::up() {
         window_.set_selection(list_, highlight_ + 1);
         load_current();
         moved();
+        place_thumb();
         return true;
     }
     auto prior = view_.before(page_.front(), 1);
@@ -409,8 +552,7 @@ bool ListBrowser::locate(const db::Value& value) {
             return true;
         });
         if (found) {
-            rows =
-                view_.after(at_or_after(found->data(), found->record.size(), found->position), n);
+            rows = view_.from_row(*found, n);
         }
     }
     if (rows.empty()) {
@@ -450,7 +592,7 @@ bool ListBrowser::locate_prefix(std::string_view field, std::string_view prefix)
         if (!found) {
             return false;
         }
-        rows = view_.after(at_or_after(found->data(), found->record.size(), found->position), n);
+        rows = view_.from_row(*found, n);
     }
     seeking_ = true;
     show_from(std::move(rows));
@@ -480,7 +622,13 @@ bool ListBrowser::move_to_thumb(int percent) {
 int ListBrowser::thumb() const {
     const views::Row* c = current();
     ThumbScale* t = thumb_scale();
-    return (c && t) ? t->percent(file_.layout(), c->data()) : 0;
+    if (c == nullptr || t == nullptr) {
+        return 0;
+    }
+    if (view_.unkeyed(c->data())) {
+        return 100; // the records the order's key leaves out come last
+    }
+    return t->percent(file_.layout(), c->data());
 }
 
 void ListBrowser::reload() {
@@ -492,7 +640,7 @@ void ListBrowser::reload() {
     std::int64_t keep = page_[static_cast<std::size_t>(std::max(0, highlight_))].position;
     int keep_index = highlight_;
     const views::Row& top = page_.front();
-    auto rows = view_.after(at_or_after(top.data(), top.record.size(), top.position), n);
+    auto rows = view_.from_row(top, n);
     if (rows.size() < n && !rows.empty()) {
         auto before = view_.before(rows.front(), n - rows.size());
         keep_index += static_cast<int>(before.size());
@@ -515,8 +663,8 @@ void ListBrowser::reload() {
 }
 
 void ListBrowser::reload_at(const void* record, std::int64_t position) {
-    auto rows = view_.after(at_or_after(record, file_.layout().record_size(), position),
-                            static_cast<std::size_t>(page_size()));
+    auto rows = view_.from_row(row_of(record, file_.layout().record_size(), position),
+                               static_cast<std::size_t>(page_size()));
     show_from(std::move(rows));
 }
 
@@ -608,6 +756,7 @@ int ListBrowser::ask(int req) {
             req = request::change; // a moved-to row is a stored record
         }
     }
+    update_thumb_range(); // the form may have added past either end
     if (written) {
         reload_at(file_.record(), file_.position());
     } else {
@@ -966,6 +1115,7 @@ int ListBrowser::take_event(const ui::Event& e) {
                 highlight_ = row;
                 load_current();
                 moved();
+                place_thumb();
             }
             return 5;
         }
@@ -990,6 +1140,7 @@ int ListBrowser::take_event(const ui::Event& e) {
             if (row >= 0 && row < static_cast<int>(page_.size()) && row != highlight_) {
                 highlight_ = row;
                 load_current();
+                place_thumb();
             }
             popup_menu();
             return 5;
@@ -998,12 +1149,27 @@ int ListBrowser::take_event(const ui::Event& e) {
     case K::sized:
     case K::maximized:
     case K::restored:
-        if (!page_.empty() && static_cast<int>(page_.size()) != page_size()) {
-            reload(); // as many rows as now fit
+        // The resizer moves the list after this event: the rows are counted once it has.
+        if (e.control == 0) {
+            window_.post(ui::Event{K::user, list_, 0, refill_event});
+        }
+        break;
+    case K::user:
+        if (e.control == list_ && e.data == refill_event) {
+            if (!page_.empty() && static_cast<int>(page_.size()) != page_size()) {
+                reload(); // as many rows as now fit
+            }
+            return 5;
         }
         break;
     case K::alert_key:
         if (list_focused_ && list_key(e.key)) {
+            return 5;
+        }
+        break;
+    case K::scrolled:
+        if (e.control == list_) {
+            scroll(e.key, e.data);
             return 5;
         }
         break;

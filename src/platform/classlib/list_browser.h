@@ -3,10 +3,13 @@
 //
 // The list shows one page of rows of the view (as many as fit in the control); moving past
 // either end reads the next rows from the view, so a browse costs the same over any size of
-// file. The highlighted row is loaded into the file's record buffer. Several orders may be
-// chosen by the tabs of a sheet, each with its own seeker and thumb scale. Update requests
-// go to forms through the FormHost (the browse-to-form protocol); a form that leaves a
-// navigation request in the record-navigation request moves the browse and is called again.
+// file. The list's scroll bar and the wheel move it too: its arrows and the wheel by rows,
+// its track by pages, and its thumb, which stands where the order's thumb scale puts the
+// highlighted record, to the record at the place it is dragged to. The highlighted row is loaded
+// into the file's record buffer. Several orders may be chosen by the tabs of a sheet, each with its
+// own seeker and thumb scale. Update requests go to forms through the FormHost (the browse-to-form
+// protocol); a form that leaves a navigation request in the record-navigation request moves the
+// browse and is called again.
 //
 // The browse is a companion of the window controller: the controller gives it each event
 // after its own handling (take_event).
@@ -130,9 +133,16 @@ public:
     bool locate_prefix(std::string_view field, std::string_view prefix);
     // To the thumb position (0 to 100) through the order's thumb scale.
     bool move_to_thumb(int percent);
+    // Moves the rows shown by `rows` (negative: up); the highlight stays on its record while
+    // that is shown. False when there is nothing further that way.
+    bool scroll_rows(int rows);
 
     // Reads the page again around the current row (or the first page when empty).
     void reload();
+    // Shows the first failure of the reads made since the last call ("Record Retrieval
+    // Error" with the file's name and the driver's error); the list keeps the rows it could
+    // read. Each page shown calls it, and the companion after each event.
+    void report_read_error();
     // Reads the list again from a record's key position in the current order: that record
     // when it still passes the filter, else the next one.
     void reload_at(const void* record, std::int64_t position);
@@ -161,6 +171,10 @@ public:
     int highlighted() const { return highlight_; } // index in page(); -1 when empty
     const views::Row* current() const;
     int thumb() const; // 0 to 100 by the order's thumb scale; 0 without one
+    // Where the scroll bar's thumb stands: by the thumb scale (at either end only on the
+    // first or the last page), or without one at the top on the first page, at the bottom on
+    // the last and halfway between.
+    int scroll_place() const;
     int page_size() const;
     ui::Window& window() { return window_; }
     db::File& file() { return file_; }
@@ -185,6 +199,8 @@ private:
     void load_current();
     void moved(); // a move not made by a seeker
     void update_thumb_range();
+    void place_thumb();
+    void scroll(ui::KeyCode how, std::int64_t amount);
     void list_focus(bool on);
     bool list_key(ui::KeyCode key);
     bool button(int control);
@@ -215,6 +231,8 @@ private:
 
     std::vector<views::Row> page_;
     int highlight_ = -1;
+    bool at_top_ = true;    // nothing lies before the page
+    bool at_bottom_ = true; // nor after it
     bool list_focused_ = false;
     bool seeking_ = false;
     struct Toolbox {

@@ -26,7 +26,9 @@ void ListBrowserCompanion::after_open(WindowController&) {
 }
 
 Level ListBrowserCompanion::take_event(WindowController&, const ui::Event& event) {
-    return browser_.take_event(event) == 5 ? Level::notice : Level::benign;
+    const bool taken = browser_.take_event(event) == 5;
+    browser_.report_read_error();
+    return taken ? Level::notice : Level::benign;
 }
 
 void ListBrowserCompanion::refresh(WindowController&) {
@@ -77,6 +79,7 @@ Level ListBrowserCompanion::take_action(int button) {
         return Level::notice;
     }
     browser_.toolbar_button(button);
+    browser_.report_read_error();
     return Level::notice;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace platform::classlib {
 
@@ -131,6 +132,22 @@ void ReportController::take_tick() {
 
 void ReportController::end_of_pass() {
     stop_pass();
+    if (const auto& e = process_->read_error()) {
+        // Nothing is printed or previewed from a pass that could not read its records.
+        ErrorFill fill = read_failure_fill(*e);
+        if (fill.file.empty()) {
+            fill.file = process_->file().name();
+        }
+        if (errors != nullptr) {
+            errors->report(MessageId::retrieval_failed, fill);
+        } else {
+            const ErrorReporter table;
+            ui::message(table.fill_text(MessageId::retrieval_failed, fill),
+                        table.find(MessageId::retrieval_failed)->caption, ui::Icon::exclamation);
+        }
+        close_with(responses::cancelled);
+        return;
+    }
     if (process_->records_delivered() == 0) {
         if (errors != nullptr) {
             errors->report(MessageId::no_records);
@@ -174,8 +191,12 @@ void ReportController::close_with(std::uint8_t response) {
     WindowController::close_with(response);
 }
 
+int ReportController::progress_percent() const {
+    return process_->percent();
+}
+
 void ReportController::show_progress() {
-    int percent = process_->percent();
+    int percent = progress_percent();
     if (percent == shown_percent_ || !window().is_open()) {
         return;
     }
@@ -189,7 +210,7 @@ void ReportController::show_progress() {
         }
     }
     if (text_ != 0) {
-        window().set_text(text_, process_->percent_text());
+        window().set_text(text_, std::to_string(percent) + "% Completed");
     }
 }
 

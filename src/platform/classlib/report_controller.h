@@ -101,8 +101,14 @@ public:
     Level on_window_event(const ui::Event& event) override;
     void close_with(std::uint8_t response) override;
 
-private:
+protected:
+    // The percentage the window shows: the process's by default. A controller with work of
+    // its own beside the pass counts it in here and calls show_progress() as it goes on.
+    virtual int progress_percent() const;
+    // Shows the percentage at once, when it changed.
     void show_progress();
+
+private:
     void end_of_pass();
     void stop_pass();
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::classlib {
@@ -384,6 +387,72 @@ Document read_document(const std::filesystem::path& path) {
     return doc;
 }
 
+// A new settings file is for its owner and the office's group, whatever the umask.
+constexpr mode_t new_file_mode = 0660;
+
+// Holds the settings file against other processes for one read, change and replacement, so
+// that two programs writing at once never drop each other's entries. The file itself is
+// locked; since a write replaces it by renaming, the holder checks that the name still
+// names the file it locked, and starts again when another write replaced it meanwhile.
+class WriteLock {
+public:
+    explicit WriteLock(const std::filesystem::path& path) {
+        if (path.empty()) {
+            error_ = "the settings file has not been set up";
+            return;
+        }
+        // Another program holds it only while it rewrites the file: a moment.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0 && errno == ENOENT) {
+                fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
+                if (fd_ >= 0) {
+                    ::fchmod(fd_, new_file_mode);
+                } else if (errno == EEXIST) {
+                    continue;
+                }
+            }
+            if (fd_ < 0) {
+                error_ = describe(path, "cannot lock", errno);
+                return;
+            }
+            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                    std::chrono::steady_clock::now() >= deadline) {
+                    error_ = describe(path, "cannot lock", errno == EINTR ? EWOULDBLOCK : errno);
+                    release();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                return;
+            }
+            release(); // replaced while this one waited: lock the new file
+        }
+    }
+    ~WriteLock() { release(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+private:
+    void release() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    std::string error_;
+};
+
 // 0, or the error that stopped the write.
 int write_all(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -411,7 +480,7 @@ SettingsResult write_document(const std::filesystem::path& path, const Document&
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = path;
         temp += "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
         if (fd < 0 && errno != EEXIST) {
             return {false, describe(path, "cannot write", errno)};
         }
@@ -424,7 +493,7 @@ SettingsResult write_document(const std::filesystem::path& path, const Document&
         ::unlink(temp.c_str());
         return SettingsResult{false, describe(path, "cannot write", err)};
     };
-    if (doc.exists && doc.mode != 0 && ::fchmod(fd, doc.mode) != 0) {
+    if (::fchmod(fd, doc.exists && doc.mode != 0 ? doc.mode : new_file_mode) != 0) {
         return fail(errno);
     }
     if (const int err = write_all(fd, doc.text()); err != 0) {
@@ -565,6 +634,10 @@ SettingsResult SettingsFile::put(std::string_view section, const std::vector<Ent
             return {false, *problem};
         }
     }
+    const WriteLock lock(path_);
+    if (!lock.held()) {
+        return {false, lock.error()};
+    }
     Document doc = read_document(path_);
     if (!doc.readable) {
         // Rewriting a file that could not be read would throw its entries away.
@@ -581,6 +654,13 @@ SettingsResult SettingsFile::put(std::string_view section, const std::vector<Ent
 }
 
 SettingsResult SettingsFile::erase(std::string_view section, std::string_view entry) {
+    if (!read_document(path_).find(section, entry)) {
+        return {}; // also when there is no file: nothing to lock
+    }
+    const WriteLock lock(path_);
+    if (!lock.held()) {
+        return {false, lock.error()};
+    }
     Document doc = read_document(path_);
     if (!doc.readable) {
         return {false, doc.error};

@@ -14,8 +14,10 @@
 //
 // Every read goes to the file, and every write re-reads it, changes the entries asked for and
 // replaces the file through a temporary file in the same folder renamed over it, so a crash
-// never leaves a half-written file and two objects on one file never drop each other's
-// entries (the later write of an entry wins).
+// never leaves a half-written file. The write holds a lock on the file against other
+// processes from its read to its replacement, so two objects on one file, also in two
+// programs at once, never drop each other's entries (the later write of an entry wins).
+// A file it creates is readable and writable by its owner and group only (0660).
 
 #include <filesystem>
 #include <optional>

@@ -31,14 +31,19 @@ private:
     std::string field_;
 };
 
-// By the first characters of a text, over an alphabet: letters (A to Z), or digits and
-// letters. Letter case does not count; characters outside the alphabet take the nearest
-// place in it.
+// By the first characters of a text, over an alphabet: letters (A to Z), digits and
+// letters, or digits (for keys that hold numbers as digits). Letter case does not count;
+// characters outside the alphabet take the nearest place in it.
 class TextThumbScale : public ThumbScale {
 public:
-    enum class Alphabet { letters, letters_and_digits };
+    enum class Alphabet { letters, letters_and_digits, digits };
 
     explicit TextThumbScale(std::string field, Alphabet alphabet = Alphabet::letters);
+
+    // The first and last values of a list: the places then spread between them, after the
+    // characters both begin with, so that a list whose keys share their first characters
+    // still moves its thumb. Without a range the whole alphabet spans the scale.
+    void set_range(std::string_view low, std::string_view high);
 
     int percent_of_text(std::string_view text) const;
     db::Value value_at(int percent) const override;
@@ -47,7 +52,14 @@ protected:
     int percent_of(const db::Value& value) const override;
 
 private:
+    // 0 to 1 by the first characters after `skip` of a text in upper case.
+    double place(std::string_view text, std::size_t skip) const;
+
     std::string alphabet_;
+    bool ranged_ = false;
+    std::string prefix_; // what the range's ends begin with, in upper case
+    double low_ = 0;
+    double high_ = 0;
 };
 
 // By a number between a low and a high value (dates, numbers). A browse sets the range from

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,12 +55,12 @@ void keep_record_for_next_insert() {
 
 void save_window_geometry(SettingsFile& settings, std::string_view section, ui::Window& window) {
     WindowGeometry g;
-    ui::Rect r = window.geometry();
+    ui::Rect r = window.normal_geometry();
     g.x = r.x;
     g.y = r.y;
     g.width = r.width;
     g.height = r.height;
-    g.maximized = window.maximized();
+    g.maximized = window.keeps_maximized();
     g.iconized = window.iconized();
     g.resizable = window.resizable();
     save_geometry(settings, section, g);
@@ -144,6 +145,10 @@ void WindowController::add_form(int number, std::function<void()> form) {
 // --- set-up and teardown -------------------------------------------------------------------
 
 Level WindowController::setup() {
+    if (primary != nullptr) {
+        // A buffer all threads share holds this form's record whenever this thread runs.
+        hold_ = primary->access().file().hold_record();
+    }
     errors = &frame_errors();
     errors->push_procedure(procedure_);
     pushed_ = true;
@@ -220,6 +225,7 @@ Level WindowController::teardown() {
     if (response != responses::completed) {
         restore_update_buffers();
     }
+    hold_ = db::RecordHold{};
     toolbar_.detach();
     if (pushed_) {
         errors->pop_procedure();
@@ -232,11 +238,15 @@ Level WindowController::prepare_request() {
     if (primary == nullptr) {
         return Level::benign;
     }
+    db::File& f = primary->access().file();
     switch (request) {
     case requests::insert:
         if (!keep_primed_) {
             primary->access().clear_record();
         }
+        // A new record, whichever row the caller's buffer was read at last.
+        f.set_identity({});
+        shown_ = {};
         prefill_fields();
         take_copy();
         return Level::benign;
@@ -248,11 +258,29 @@ Level WindowController::prepare_request() {
                            : responses::cancelled;
             return Level::notice;
         }
+        shown_ = f.identity();
         take_copy();
         return Level::benign;
     default:
+        shown_ = f.identity();
         take_copy();
         return Level::benign;
+    }
+}
+
+void WindowController::aim_at_shown_record() {
+    if (primary != nullptr) {
+        primary->access().file().set_identity(shown_);
+    }
+}
+
+void WindowController::take_stored_record() {
+    if (primary == nullptr) {
+        return;
+    }
+    shown_ = primary->access().file().identity();
+    if (request == requests::insert) {
+        request = requests::change;
     }
 }
 
@@ -303,6 +331,9 @@ Level WindowController::run_events() {
 }
 
 Level WindowController::handle_event(const ui::Event& event) {
+    if (event.kind == ui::EventKind::accepted) {
+        told_refusals_.erase(event.control);
+    }
     Level l = dispatch_event(event);
     if (completion_requested_) {
         // The OK pass runs after the form's own handling of OK has returned.
@@ -368,6 +399,21 @@ Level WindowController::dispatch_event(const ui::Event& event) {
             return l;
         }
     }
+    return Level::benign;
+}
+
+Level WindowController::on_rejected(int control) {
+    const std::string why = window_.refusal(control);
+    if (why.empty()) {
+        return Level::benign;
+    }
+    const std::string typed = window_.text(control);
+    auto told = told_refusals_.find(control);
+    if (told == told_refusals_.end() || told->second != typed) {
+        told_refusals_[control] = typed;
+        ui::message(why, refused_entry_caption);
+    }
+    window_.select(control);
     return Level::benign;
 }
 
@@ -545,6 +591,7 @@ Level WindowController::write_record() {
     switch (request) {
     case requests::insert: {
         if (access.attempt_add() == Level::benign) {
+            shown_ = f.identity();
             return Level::benign;
         }
         const db::LastError& e = db::last_error();
@@ -556,7 +603,10 @@ Level WindowController::write_record() {
     }
     case requests::change:
         for (;;) {
+            // Each try: the question before it let other threads move the buffer.
+            f.set_identity(shown_);
             if (access.attempt_put() == Level::benign) {
+                shown_ = f.identity();
                 return Level::benign;
             }
             const db::LastError& e = db::last_error();
@@ -567,12 +617,13 @@ Level WindowController::write_record() {
             }
             if (e.code == db::ErrorCode::RecordChanged) {
                 std::vector<char> mine = buffer_bytes(f);
-                const std::int64_t at = f.position();
+                const std::int64_t at = shown_.position;
                 if (has_history()) {
                     errors->report(MessageId::changed_elsewhere_shown, fill);
                     // Ctrl+' and "Previous value" then bring the operator's values back.
                     histories()[procedure_] = mine;
                     if (f.get_at(at)) {
+                        shown_ = f.identity();
                         take_copy();
                         refresh();
                     }
@@ -581,6 +632,7 @@ Level WindowController::write_record() {
                     // Keep what the operator typed; the next OK writes it over the other
                     // station's change, which the operator has now been told about.
                     if (f.get_at(at)) {
+                        shown_ = f.identity();
                         put_bytes(f, mine);
                     }
                 }
@@ -591,6 +643,7 @@ Level WindowController::write_record() {
             }
         }
     case requests::erase:
+        f.set_identity(shown_);
         return primary->delete_record(false) == Level::benign ? Level::benign : Level::notice;
     default:
         return Level::benign;
@@ -646,7 +699,7 @@ Level WindowController::recall_field(int control) {
 void WindowController::save_update_buffers() {
     for (SavedBuffer& b : update_files_) {
         b.bytes = buffer_bytes(*b.file);
-        b.position = b.file->position();
+        b.identity = b.file->identity();
         b.saved = true;
     }
 }
@@ -654,7 +707,8 @@ void WindowController::save_update_buffers() {
 void WindowController::restore_update_buffers() {
     for (SavedBuffer& b : update_files_) {
         if (b.saved) {
-            b.file->load(b.bytes.data(), b.position);
+            put_bytes(*b.file, b.bytes);
+            b.file->set_identity(b.identity);
             b.saved = false;
         }
     }

@@ -88,6 +88,9 @@ namespace platform::classlib {
 
 class WindowController;
 
+// The caption of the box that tells why an entry refused what was typed.
+inline constexpr std::string_view refused_entry_caption = "Invalid Entry";
+
 // An object that works alongside a controller (list browser, drop list, query, resizer).
 class WindowCompanion {
 public:
@@ -154,7 +157,9 @@ public:
     virtual Level dispatch_event(const ui::Event& event);
     virtual Level on_field_event(const ui::Event&) { return Level::benign; }
     virtual Level on_new_selection(int) { return Level::benign; }
-    virtual Level on_rejected(int) { return Level::benign; }
+    // A pattern picture's refusal is shown in a box captioned refused_entry_caption; the
+    // control keeps what was typed and gets the focus back.
+    virtual Level on_rejected(int control);
     virtual Level on_selected(int) { return Level::benign; }
     virtual Level on_window_event(const ui::Event& event);
     virtual void sync_from_view() {}
@@ -192,6 +197,13 @@ public:
     Level complete_from_toolbar(int button);
     // Runs the OK pass now (accept every bound control in field order), then completes.
     Level complete();
+    // A change writes over the record the form read when its request was prepared, wherever
+    // the primary buffer's position has gone since; an insert always adds. This points the
+    // buffer at that record, for a write made on the form's behalf (the setup's posting).
+    void aim_at_shown_record();
+    // The primary buffer was just stored for this form (a posting saved the setup): the
+    // request completes from now on as a change of exactly that stored record.
+    void take_stored_record();
 
 private:
     Level handle_event(const ui::Event& event);
@@ -207,7 +219,7 @@ private:
     struct SavedBuffer {
         db::File* file = nullptr;
         std::vector<char> bytes;
-        std::int64_t position = 0;
+        db::RecordIdentity identity;
         bool saved = false;
     };
 
@@ -220,6 +232,9 @@ private:
     bool completion_requested_ = false;
     bool in_pass_ = false;
     bool abandon_ = false;
+    // Per control, the refused text the operator was last told about: leaving an entry
+    // to press OK tells it once, not once more in the OK pass.
+    std::map<int, std::string> told_refusals_;
     bool completed_ = false;
     bool keep_primed_ = false;
     std::vector<SavedBuffer> update_files_;
@@ -231,6 +246,8 @@ private:
     std::vector<WindowCompanion*> companions_;
     std::map<int, std::function<void()>> forms_;
     std::vector<char> copy_;
+    db::RecordIdentity shown_;
+    db::RecordHold hold_;
     const ui::ToolbarDesc* frame_toolbar_ = nullptr;
 };
 

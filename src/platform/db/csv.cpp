@@ -1,6 +1,12 @@
 #include "platform/db/csv.h"
 
+#include <algorithm>
+
 namespace platform::db::csv {
+
+namespace {
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+} // namespace
 
 std::string encode(const Layout& layout, const void* record) {
     std::string line;
@@ -25,10 +31,20 @@ std::string encode(const Layout& layout, const void* record) {
     return line;
 }
 
-std::size_t decode(const Layout& layout, std::string_view text, std::size_t offset, void* record) {
+std::size_t line_at(std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, offset);
+    return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+}
+
+std::size_t decode(const Layout& layout, std::string_view text, std::size_t offset, void* record,
+                   std::size_t* unclosed) {
     layout.clear(record);
+    if (unclosed != nullptr)
+        *unclosed = std::string_view::npos;
     const std::size_t n = text.size();
     std::size_t pos = offset;
+    if (pos == 0 && text.substr(0, byte_order_mark.size()) == byte_order_mark)
+        pos = byte_order_mark.size();
     if (pos >= n)
         return n;
     const std::size_t field_count = layout.fields().size();
@@ -42,6 +58,8 @@ std::size_t decode(const Layout& layout, std::string_view text, std::size_t offs
             return pos + 1;
         value.clear();
         if (text[pos] == '"') {
+            const std::size_t opened = pos;
+            bool closed = false;
             ++pos;
             while (pos < n) {
                 if (text[pos] == '"') {
@@ -51,10 +69,13 @@ std::size_t decode(const Layout& layout, std::string_view text, std::size_t offs
                         continue;
                     }
                     ++pos;
+                    closed = true;
                     break;
                 }
                 value += text[pos++];
             }
+            if (!closed && unclosed != nullptr && *unclosed == std::string_view::npos)
+                *unclosed = opened;
             while (pos < n && text[pos] != ',' && text[pos] != '\n')
                 ++pos;
         } else {

@@ -24,6 +24,8 @@ std::string_view error_text(ErrorCode code) {
         return "Record Not Available";
     case ErrorCode::NoCurrentRecord:
         return "No Current Record";
+    case ErrorCode::MalformedRecord:
+        return "Malformed Record";
     case ErrorCode::DuplicateKey:
         return "Creates Duplicate Key";
     case ErrorCode::InvalidKeyFile:
@@ -32,6 +34,8 @@ std::string_view error_text(ErrorCode code) {
         return "Invalid Record Declaration";
     case ErrorCode::UnreadableFile:
         return "Data File Is Unreadable";
+    case ErrorCode::DamagedFile:
+        return "Data File Is Damaged";
     case ErrorCode::RecordChanged:
         return "Record Changed By Another Station";
     case ErrorCode::FileLocked:

@@ -20,10 +20,12 @@ enum class ErrorCode : int {
     RecordNotFound = 30,
     RecordNotAvailable = 31, // next or previous ran past the end of the order
     NoCurrentRecord = 32,    // put or delete without a record read first
+    MalformedRecord = 33,    // a comma-separated record that cannot be read as one
     DuplicateKey = 40,       // "Creates Duplicate Key"; the message holds the key's description
     InvalidKeyFile = 41,     // the keys do not match their description: build them
     InvalidRecordDeclaration = 42, // the file's fields do not match the layout
     UnreadableFile = 43,           // not a data file, or enciphered with another owner password
+    DamagedFile = 44,              // the storage engine found a damaged page
     RecordChanged = 50,            // the stored record differs from the copy that was read
     FileLocked = 51,               // another process held a lock past the lock recovery time
     NotSupported = 60,             // the statement is not one of the file's driver

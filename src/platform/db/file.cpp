@@ -27,6 +27,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::db {
 
@@ -59,8 +60,9 @@ ErrorCode code_of(int rc) {
     case SQLITE_LOCKED:
         return ErrorCode::FileLocked;
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
         return ErrorCode::UnreadableFile;
+    case SQLITE_CORRUPT:
+        return ErrorCode::DamagedFile;
     case SQLITE_FULL:
         return ErrorCode::DiskFull;
     case SQLITE_READONLY:
@@ -93,6 +95,24 @@ ErrorCode code_of_errno(int e) {
     default:
         return ErrorCode::FileSystemError;
     }
+}
+
+// New files are for their owner and the office's group only, whatever the umask: they hold
+// people's addresses and identity numbers. The storage engine's journals take the mode of
+// their data file.
+constexpr mode_t new_file_mode = 0660;
+
+// Creates a file that must not exist yet; -1 with errno on failure.
+int create_new_file(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
+    if (fd >= 0 && ::fchmod(fd, new_file_mode) != 0) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
 
 bool file_exists(const std::string& path) {
@@ -160,11 +180,28 @@ struct Cursor {
     bool loaded = false;
     std::string text;
     std::size_t offset = 0;
+    // the physical line of the record read last, and where the count of lines stands
+    std::int64_t line = 0;
+    std::size_t counted_to = 0;
+    std::int64_t lines_before = 0; // line ends before counted_to
+
+    std::int64_t line_at(std::size_t at) {
+        if (at < counted_to) {
+            counted_to = 0;
+            lines_before = 0;
+        }
+        lines_before += std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                                   text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        counted_to = at;
+        return lines_before + 1;
+    }
 };
 
 struct ThreadFile {
-    Slot slot;
+    Slot slot; // for a shared buffer: this thread's record while it holds one and waits
     Cursor cursor;
+    int holds = 0;
+    std::unique_ptr<runtime::SwitchHook> hold_hook;
 };
 
 // A thread's part of every file; when the thread ends, its opens end with it.
@@ -219,6 +256,10 @@ struct File::Impl {
     int temporary_users = 0;
     LockLevels temporary_levels;
 
+    // what version() tells: bumped by every write, and when another process committed
+    std::uint64_t version = 0;
+    std::int64_t data_version = -1; // the connection's, when version() last looked
+
     // a pending bulk append: one open write transaction with the keys dropped
     bool bulk = false;
     std::string pending_duplicate; // description of a key whose bulk build failed at close
@@ -229,6 +270,13 @@ struct File::Impl {
     std::string schema = "main";
 
     std::chrono::seconds recover{10};
+    // A thread's connect may wait for another process (its schema check); the other threads
+    // wait until it has connected or given up, so that none uses a connection half made.
+    bool connecting = false;
+    void wait_for_connect() {
+        while (connecting)
+            runtime::pause_for(std::chrono::milliseconds(2));
+    }
     bool quickscan = false;
     Slot shared_slot;
 
@@ -399,6 +447,7 @@ struct File::Impl {
     // statement), else in its own immediate transaction (retrying the whole).
     template <class F>
     int write(F&& body) {
+        ++version;
         if (in_transaction())
             return retry(body);
         return retry([&] {
@@ -673,6 +722,63 @@ void File::load(const void* rec, std::int64_t pos) {
     s.position = pos;
 }
 
+RecordIdentity File::identity() {
+    const Slot& s = impl_->slot();
+    return RecordIdentity{s.position, s.image};
+}
+
+void File::set_identity(const RecordIdentity& id) {
+    Slot& s = impl_->slot();
+    s.position = id.position;
+    if (id.image.size() == s.buffer.size())
+        s.image = id.image;
+    else
+        layout().clear(s.image.data()); // nothing stored: no copy to compare with
+}
+
+RecordHold File::hold_record() {
+    Impl& d = *impl_;
+    if (!d.def.shared_buffer)
+        return RecordHold{};
+    Slot& shared = d.slot();
+    ThreadFile& mine = d.thread_file();
+    if (mine.holds++ == 0) {
+        mine.hold_hook = std::make_unique<runtime::SwitchHook>(
+            [&shared, &mine] { mine.slot = shared; },
+            [&shared, &mine] {
+                // Into the buffer's own storage: controls are bound to its address.
+                std::copy(mine.slot.buffer.begin(), mine.slot.buffer.end(), shared.buffer.begin());
+                shared.image = mine.slot.image;
+                shared.position = mine.slot.position;
+            });
+    }
+    return RecordHold{impl_.get()};
+}
+
+RecordHold::RecordHold(RecordHold&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+RecordHold& RecordHold::operator=(RecordHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+}
+
+RecordHold::~RecordHold() {
+    release();
+}
+
+void RecordHold::release() {
+    if (file_ == nullptr)
+        return;
+    ThreadFile& mine = file_->thread_file();
+    if (--mine.holds == 0)
+        mine.hold_hook.reset();
+    file_ = nullptr;
+}
+
 std::vector<Value> File::key_values(int key, const void* rec) const {
     std::vector<Value> v;
     if (key < 0 || key >= key_count())
@@ -685,8 +791,13 @@ std::vector<Value> File::key_values(int key, const void* rec) const {
 // --- connection ------------------------------------------------------------------------
 
 Status File::Impl::connect(bool create_new, bool check_keys) {
+    connecting = true;
+    struct Connected {
+        bool& flag;
+        ~Connected() { flag = false; }
+    } connected{connecting};
     if (create_new && !file_exists(path)) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = create_new_file(path, O_RDWR);
         if (fd < 0 && errno != EEXIST)
             return fail(errno == ENOENT ? ErrorCode::PathNotFound : code_of_errno(errno), {},
                         std::strerror(errno));
@@ -733,56 +844,62 @@ void File::Impl::disconnect() {
 
 Status File::Impl::check_schema(bool check_keys) {
     std::map<std::string, std::string> entries; // lower-case name -> sql
-    std::string table_sql;
+    std::size_t columns = 0;
+    bool same = true;
+    const auto& fields = layout->fields();
+    // Both reads in one attempt: another process's commit may lock the file between them,
+    // and a read cut short by a lock must never pass for fields that differ.
     int rc = retry([&] {
         entries.clear();
+        columns = 0;
+        same = true;
         int prc;
-        Stmt s = prepare("SELECT type, name, sql FROM \"main\".sqlite_master", prc);
+        {
+            Stmt s = prepare("SELECT type, name, sql FROM \"main\".sqlite_master", prc);
+            if (!s)
+                return prc;
+            int r;
+            while ((r = sqlite3_step(s.get())) == SQLITE_ROW) {
+                auto col = [&](int i) {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i));
+                    return std::string(t ? t : "");
+                };
+                entries[lower(col(1))] = col(2);
+            }
+            if (r != SQLITE_DONE)
+                return r;
+        }
+        if (entries.find(lower(table)) == entries.end())
+            return SQLITE_OK;
+        // Columns must be the layout's, in order and kind.
+        Stmt s = prepare("PRAGMA \"main\".table_info(" + quoted(table) + ")", prc);
         if (!s)
             return prc;
         int r;
         while ((r = sqlite3_step(s.get())) == SQLITE_ROW) {
-            auto col = [&](int i) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i));
-                return std::string(t ? t : "");
-            };
-            entries[lower(col(1))] = col(2);
-        }
-        return r == SQLITE_DONE ? SQLITE_OK : r;
-    });
-    if (rc != SQLITE_OK)
-        return fail_rc(rc);
-    auto t = entries.find(lower(table));
-    if (t == entries.end())
-        return fail(ErrorCode::InvalidRecordDeclaration, {}, "no record table");
-    // Columns must be the layout's, in order and kind.
-    {
-        int prc;
-        Stmt s = prepare("PRAGMA \"main\".table_info(" + quoted(table) + ")", prc);
-        if (!s)
-            return fail_rc(prc);
-        std::size_t i = 0;
-        const auto& fields = layout->fields();
-        bool same = true;
-        while (sqlite3_step(s.get()) == SQLITE_ROW) {
             const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
             const auto* ty = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
             std::string col = n ? n : "", type = ty ? ty : "";
-            if (i == 0) {
+            if (columns == 0) {
                 same = same && col == "_pos";
-            } else if (i <= fields.size()) {
-                const Field& f = fields[i - 1];
+            } else if (columns <= fields.size()) {
+                const Field& f = fields[columns - 1];
                 bool text = f.type == FieldType::String || f.type == FieldType::Memo;
                 same = same && equal_nocase(col, Layout::bare_name(f.name)) &&
                        type == (text ? "TEXT" : "INTEGER");
             } else {
                 same = false;
             }
-            ++i;
+            ++columns;
         }
-        if (!same || i != fields.size() + 1)
-            return fail(ErrorCode::InvalidRecordDeclaration, {}, "fields differ");
-    }
+        return r == SQLITE_DONE ? SQLITE_OK : r;
+    });
+    if (rc != SQLITE_OK)
+        return fail_rc(rc);
+    if (entries.find(lower(table)) == entries.end())
+        return fail(ErrorCode::InvalidRecordDeclaration, {}, "no record table");
+    if (!same || columns != fields.size() + 1)
+        return fail(ErrorCode::InvalidRecordDeclaration, {}, "fields differ");
     if (check_keys) {
         for (const KeyInfo& k : keys) {
             auto e = entries.find(lower(k.index_name));
@@ -805,6 +922,7 @@ Status File::Impl::require_open(bool for_write) {
 Status File::open(OpenMode mode, bool read_only_fallback) {
     Impl& d = *impl_;
     ThreadId me = runtime::current_thread();
+    d.wait_for_connect();
     if (d.opens.count(me))
         return d.fail(ErrorCode::FileAlreadyOpen);
     if (!file_exists(d.path)) {
@@ -818,36 +936,45 @@ Status File::open(OpenMode mode, bool read_only_fallback) {
         mine.mode.access = Access::ReadOnly;
         mine.fell_back = true;
     }
-    bool connected_here = false;
-    if (d.csv() ? d.csv_fd < 0 : !d.db) {
-        Status s = d.csv() ? d.csv_open() : d.connect(false, true);
-        if (!s)
-            return s;
-        connected_here = true;
-    }
-    if (!d.lock.set(d.wanted_levels(&mine, me))) {
-        bool ok = false;
-        if (read_only_fallback && mine.mode.access == Access::ReadWrite) {
-            mine.mode.access = Access::ReadOnly;
-            mine.fell_back = true;
-            ok = d.lock.set(d.wanted_levels(&mine, me));
+    // The second attempt waits out another process's open that excludes even reading (an
+    // exclusive open lasts as long as an empty or a posting) for the lock recovery time.
+    const auto deadline = Clock::now() + d.recover;
+    auto delay = std::chrono::milliseconds(5);
+    for (;;) {
+        bool connected_here = false;
+        if (d.csv() ? d.csv_fd < 0 : !d.db) {
+            Status s = d.csv() ? d.csv_open() : d.connect(false, true);
+            if (!s)
+                return s;
+            connected_here = true;
         }
-        if (!ok) {
-            if (connected_here && d.opens.empty() && d.temporary_users == 0) {
-                if (d.csv()) {
-                    ::close(d.csv_fd);
-                    d.csv_fd = -1;
-                    d.lock.close();
-                } else {
-                    d.disconnect();
-                }
+        ThreadOpen attempt = mine;
+        bool ok = d.lock.set(d.wanted_levels(&attempt, me));
+        if (!ok && read_only_fallback && attempt.mode.access == Access::ReadWrite) {
+            attempt.mode.access = Access::ReadOnly;
+            attempt.fell_back = true;
+            ok = d.lock.set(d.wanted_levels(&attempt, me));
+        }
+        if (ok) {
+            d.opens[me] = attempt;
+            d.cursor() = Cursor{};
+            return d.done();
+        }
+        if (connected_here && d.opens.empty() && d.temporary_users == 0) {
+            if (d.csv()) {
+                ::close(d.csv_fd);
+                d.csv_fd = -1;
+                d.lock.close();
+            } else {
+                d.disconnect();
             }
-            return d.fail(ErrorCode::AccessDenied);
         }
+        if (!read_only_fallback || Clock::now() >= deadline)
+            return d.fail(ErrorCode::AccessDenied);
+        runtime::pause_for(delay);
+        delay = std::min(delay * 2, std::chrono::milliseconds(100));
+        d.wait_for_connect();
     }
-    d.opens[me] = mine;
-    d.cursor() = Cursor{};
-    return d.done();
 }
 
 bool File::opened_read_only() const {
@@ -920,12 +1047,15 @@ void File::Impl::close_all() {
 
 Status File::create() {
     Impl& d = *impl_;
+    ++d.version;
     ThreadId me = runtime::current_thread();
     for (const auto& [t, o] : d.opens)
         if (t != me)
             return d.fail(ErrorCode::AccessDenied, {}, "open on another thread");
     if (d.csv()) {
-        int fd = ::open(d.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = create_new_file(d.path, O_WRONLY);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(d.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); // keeps its mode
         if (fd < 0)
             return d.fail(code_of_errno(errno), {}, std::strerror(errno));
         ::close(fd);
@@ -933,6 +1063,7 @@ Status File::create() {
     }
     if (d.carrier)
         return d.fail(ErrorCode::TransactionError);
+    d.wait_for_connect();
     bool temporary = !d.db;
     if (temporary) {
         Status s = d.connect(true, false);
@@ -1056,6 +1187,12 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
     std::vector<std::string> where;
     if (k && !k->where.empty())
         where.push_back(k->where);
+    if (reading.outside_of >= 0) {
+        if (reading.outside_of >= static_cast<int>(keys.size()))
+            return false;
+        const std::string& in_key = keys[static_cast<std::size_t>(reading.outside_of)].where;
+        where.push_back(in_key.empty() ? "0" : "NOT " + in_key);
+    }
 
     auto binds_for = [&](const std::vector<Value>& values, std::size_t n) {
         std::vector<Bind> b;
@@ -1177,7 +1314,8 @@ int File::Impl::run_scan(const ScanSpec& reading, const RecordVisitor& visit,
     if (!build_scan(reading, false, q))
         return SQLITE_MISUSE;
     std::vector<unsigned char> rec(layout->record_size());
-    return retry([&] {
+    bool cut_short = false;
+    int result = retry([&] {
         int rc;
         Stmt s = prepare(q.sql, rc);
         if (!s)
@@ -1190,8 +1328,13 @@ int File::Impl::run_scan(const ScanSpec& reading, const RecordVisitor& visit,
             if (!visit(rec.data(), pos))
                 return SQLITE_OK;
         }
+        if (visited > 0 && is_busy(rc)) {
+            cut_short = true; // starting again would hand the visitor its records twice
+            return SQLITE_OK;
+        }
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     });
+    return cut_short ? SQLITE_BUSY : result;
 }
 
 int File::Impl::read_all(std::string& text) const {
@@ -1304,6 +1447,22 @@ std::int64_t File::count(const ScanSpec& reading) {
     return n;
 }
 
+std::uint64_t File::version() {
+    Impl& d = *impl_;
+    if (d.db != nullptr && d.carrier == nullptr) {
+        int rc;
+        auto st = d.prepare("PRAGMA main.data_version", rc);
+        if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            const std::int64_t seen = sqlite3_column_int64(st.get(), 0);
+            if (seen != d.data_version) {
+                d.data_version = seen;
+                ++d.version;
+            }
+        }
+    }
+    return d.version;
+}
+
 std::int64_t File::records() {
     return count(ScanSpec{});
 }
@@ -1365,7 +1524,18 @@ static Status step(File& f, File::Impl& d, bool backward) {
             return d.fail(ErrorCode::RecordNotAvailable);
         Slot& slot = d.slot();
         std::size_t start = c.offset;
-        c.offset = csv::decode(*d.layout, c.text, c.offset, slot.buffer.data());
+        std::vector<unsigned char> read(slot.buffer.size());
+        std::size_t unclosed = std::string_view::npos;
+        const std::size_t next = csv::decode(*d.layout, c.text, c.offset, read.data(), &unclosed);
+        if (unclosed != std::string_view::npos) {
+            // The rest of the text would be one field: the record is refused, not guessed.
+            c.line = c.line_at(unclosed);
+            return d.fail(ErrorCode::MalformedRecord, {},
+                          "quotation mark on line " + std::to_string(c.line) + " never closed");
+        }
+        c.offset = next;
+        c.line = c.line_at(start);
+        slot.buffer = std::move(read);
         slot.image = slot.buffer;
         slot.position = static_cast<std::int64_t>(start) + 1;
         return d.done();
@@ -1398,6 +1568,10 @@ static Status step(File& f, File::Impl& d, bool backward) {
 
 Status File::next() {
     return step(*this, *impl_, false);
+}
+
+std::int64_t File::line() {
+    return impl_->csv() ? impl_->cursor().line : 0;
 }
 Status File::previous() {
     return step(*this, *impl_, true);
@@ -1521,16 +1695,24 @@ Status File::Impl::find_duplicate(const void* rec, std::int64_t except) {
         if (!k.where.empty())
             sql += " AND " + k.where;
         sql += " LIMIT 1";
-        int prc;
-        auto st = prepare(sql, prc);
-        if (!st)
-            continue;
-        sqlite3_bind_int64(st.get(), 1, except);
-        for (std::size_t c = 0; c < k.fields.size(); ++c)
-            bind(st.get(), static_cast<int>(c + 2),
-                 bind_for_field(k.fields[c], layout->get(k.fields[c], rec)));
-        if (sqlite3_step(st.get()) == SQLITE_ROW)
+        bool found = false;
+        int rc = retry([&] {
+            int prc;
+            auto st = prepare(sql, prc);
+            if (!st)
+                return prc;
+            sqlite3_bind_int64(st.get(), 1, except);
+            for (std::size_t c = 0; c < k.fields.size(); ++c)
+                bind(st.get(), static_cast<int>(c + 2),
+                     bind_for_field(k.fields[c], layout->get(k.fields[c], rec)));
+            int r = sqlite3_step(st.get());
+            found = r == SQLITE_ROW;
+            return r == SQLITE_ROW || r == SQLITE_DONE ? SQLITE_OK : r;
+        });
+        if (found)
             return fail(ErrorCode::DuplicateKey, def.keys[i].description);
+        if (rc != SQLITE_OK)
+            break; // the key stays unnamed
     }
     return fail(ErrorCode::DuplicateKey);
 }
@@ -1749,6 +1931,7 @@ Status File::Impl::build(const std::vector<int>& which) {
     }
     if (carrier)
         return fail(ErrorCode::TransactionError);
+    wait_for_connect();
     bool temporary = !db;
     if (temporary) {
         if (!file_exists(path))
@@ -1876,16 +2059,18 @@ Status Transaction::begin(std::vector<File*> files) {
     for (std::size_t i = 1; i < files.size(); ++i) {
         File::Impl& d = *files[i]->impl_;
         std::string alias = "tx" + std::to_string(d.serial);
-        int rc;
-        {
-            auto st = carrier.prepare("ATTACH DATABASE ?1 AS " + quoted(alias) + " KEY ?2", rc);
-            if (st) {
-                sqlite3_bind_text(st.get(), 1, d.path.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(st.get(), 2, "", 0, SQLITE_STATIC);
-                rc = sqlite3_step(st.get());
-            }
-        }
-        if (rc != SQLITE_DONE) {
+        // Attaching reads the file's schema, which another process's commit may lock.
+        int rc = carrier.retry([&] {
+            int r;
+            auto st = carrier.prepare("ATTACH DATABASE ?1 AS " + quoted(alias) + " KEY ?2", r);
+            if (!st)
+                return r;
+            sqlite3_bind_text(st.get(), 1, d.path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.get(), 2, "", 0, SQLITE_STATIC);
+            r = sqlite3_step(st.get());
+            return r == SQLITE_DONE ? SQLITE_OK : r;
+        });
+        if (rc != SQLITE_OK) {
             Status s = carrier.fail_rc(rc);
             end();
             return s;

@@ -16,13 +16,15 @@
 // two bytes far past the storage engine's own lock bytes of the data file itself), so an
 // exclusive open is refused while another process has the file open, and the reverse; opens
 // of other threads of this process never conflict with each other; an open that conflicts
-// fails at once with AccessDenied. Lock waits on the storage engine never block the other
-// threads: the statement pauses the calling thread (runtime::pause_for, other threads run
-// meanwhile) and retries until the file's lock recovery time has passed, then fails with
-// FileLocked. Inside an open transaction the (short) wait sleeps instead, so that no other
-// thread runs inside it. When a thread ends, its opens end with it. Keep one File object per
-// disk file in a process: closing another descriptor of the same file would drop the
-// engine's locks.
+// fails at once with AccessDenied (a second attempt waits, see open). Lock waits on the storage
+// engine never block the other threads: the statement pauses the calling thread
+// (runtime::pause_for, other threads run meanwhile) and retries until the file's lock recovery time
+// has passed, then fails with FileLocked; so does the schema check of a new connection, and a lock
+// is never taken for a file that differs from its definition. A damaged file answers DamagedFile: a
+// scan that meets the damage stops there, having visited the records before it. Inside an open
+// transaction the (short) wait sleeps instead, so that no other thread runs inside it. When a
+// thread ends, its opens end with it. Keep one File object per disk file in a process: closing
+// another descriptor of the same file would drop the engine's locks.
 
 #include "platform/db/error.h"
 #include "platform/db/layout.h"
@@ -105,7 +107,19 @@ struct ScanSpec {
     std::optional<KeyBound> high; // records at or before this bound
     std::optional<Anchor> from;   // where to begin in the scan's direction
     std::size_t limit = 0;        // 0: no limit
+    int outside_of = -1;          // a key: only the records it leaves out (none when it is
+                                  // not optional)
 };
+
+// Which stored record a buffer's contents stand for: its position and the copy that was read
+// or written there. put and erase write over that position and are refused when the stored
+// record is no longer that copy. A record not (yet) stored has position 0.
+struct RecordIdentity {
+    std::int64_t position = 0;
+    std::vector<unsigned char> image;
+};
+
+class RecordHold;
 
 // Called for each record a scan finds. `record` is a decoded record (not the thread's
 // buffer), valid only during the call. Return false to stop. Must not yield.
@@ -149,6 +163,15 @@ public:
     // Makes `record` at `position` the buffer's current record, as if read there (views
     // that read through scan hand the chosen record over this way).
     void load(const void* record, std::int64_t position);
+    // The buffer's record identity, and setting it while leaving the buffer's contents as they
+    // are: the next put or erase then writes them over the record `identity` names.
+    RecordIdentity identity();
+    void set_identity(const RecordIdentity& identity);
+    // For a buffer shared by all threads: until the hold goes, the buffer holds this thread's
+    // record (contents and identity) whenever this thread runs, whatever other threads read
+    // into it while this one waited. Holds on one thread nest and share that record. A buffer
+    // of the thread's own needs none: the hold then does nothing.
+    RecordHold hold_record();
 
     // --- open and close ------------------------------------------------------------------
     // Opens the file for the calling thread. FileNotFound when missing, AccessDenied when
@@ -156,8 +179,10 @@ public:
     // FileAlreadyOpen when this thread has it open (left as it is), UnreadableFile for a
     // wrong or missing owner password, InvalidKeyFile when the keys must be built
     // (build_keys then open again), InvalidRecordDeclaration when the fields differ.
-    // With `read_only_fallback`, a refused write access opens read-only instead: the
-    // result is then ok and `opened_read_only()` tells the caller to give its notice.
+    // With `read_only_fallback` (the second attempt), a refused write access opens
+    // read-only instead: the result is then ok and `opened_read_only()` tells the caller to
+    // give its notice; an open that another process refuses even for reading waits for it
+    // up to the lock recovery time (other threads run meanwhile), then fails.
     Status open(OpenMode mode = OpenMode::shared(), bool read_only_fallback = false);
     bool opened_read_only() const; // for the calling thread's open
     bool is_open() const;          // for the calling thread
@@ -179,6 +204,11 @@ public:
     Status previous();
     // True when next would find no record (also when the file is not open).
     bool eof();
+    // Comma-separated files: the physical line on which the record that next read last
+    // begins, every line end counted (also one inside quotation marks); after next refused
+    // a record with MalformedRecord (a quotation mark never closed), the line of that mark.
+    // 0 before the first read and for indexed files.
+    std::int64_t line();
 
     // --- direct reads --------------------------------------------------------------------
     // The first record (in record order) whose key components equal the buffer's.
@@ -220,6 +250,10 @@ public:
     Status flush();
     // Number of records; -1 when the file cannot be read.
     std::int64_t records();
+    // Changes whenever the records may have changed since it was last asked: a write of this
+    // process (any thread) or a commit of another process. Lists that hold the whole file
+    // read it again when it moves.
+    std::uint64_t version();
 
     // --- reads for views ---------------------------------------------------------------
     // Reads records in an order within a range, from an anchor, forward or backward,
@@ -236,6 +270,24 @@ private:
     void check_record_size(std::size_t size) const;
     std::unique_ptr<Impl> impl_;
     friend class Transaction;
+};
+
+// A File::hold_record() in force. Ends on the thread that made it, before its file goes.
+class RecordHold {
+public:
+    RecordHold() = default;
+    RecordHold(RecordHold&& other) noexcept;
+    RecordHold& operator=(RecordHold&& other) noexcept;
+    ~RecordHold();
+    RecordHold(const RecordHold&) = delete;
+    RecordHold& operator=(const RecordHold&) = delete;
+
+private:
+    friend class File;
+    explicit RecordHold(File::Impl* file)
+        : file_(file) {}
+    void release();
+    File::Impl* file_ = nullptr;
 };
 
 // Closes every File of the process for every thread (program end, halt handlers): pending

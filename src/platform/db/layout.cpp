@@ -1,5 +1,7 @@
 #include "platform/db/layout.h"
 
+#include "platform/format/utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -160,7 +162,7 @@ void Layout::set_text(int index, void* record, std::string_view value) const {
         return;
     }
     char* p = at(record, f);
-    std::size_t n = std::min(value.size(), f.size);
+    const std::size_t n = format::utf8_fit(value, f.size);
     std::memcpy(p, value.data(), n);
     std::memset(p + n, ' ', f.size - n);
 }

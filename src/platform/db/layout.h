@@ -67,8 +67,8 @@ public:
     std::string_view text(int field, const void* record) const;
     // Numeric value of a numeric field (0 for text fields).
     std::int64_t number(int field, const void* record) const;
-    // Text stored cut or blank-padded to the width; numbers stored as the field's type
-    // (out-of-range values wrap as the C++ conversion does).
+    // Text stored cut (never inside a character) or blank-padded to the width; numbers
+    // stored as the field's type (out-of-range values wrap as the C++ conversion does).
     void set_text(int field, void* record, std::string_view value) const;
     void set_number(int field, void* record, std::int64_t value) const;
 

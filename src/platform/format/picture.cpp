@@ -24,6 +24,11 @@ bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// What may stand between the digits typed into a pattern: blanks and ASCII punctuation.
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || (c > ' ' && c < 0x7F && !is_digit(c) && !is_letter(c));
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -624,6 +629,76 @@ std::string Picture::format_pattern_digits(std::string_view digits) const {
     return result;
 }
 
+Outcome<std::string> Picture::read_pattern(std::string_view typed) const {
+    if (is_blank(typed))
+        return Outcome<std::string>::success(std::string());
+    // Leading "<" places may stay blank; every other place needs its digit.
+    int positions = 0;
+    int optional = 0;
+    bool leading = true;
+    std::string form;
+    for (const char c : pattern_) {
+        if (c == '#' || c == '<') {
+            ++positions;
+            leading = leading && c == '<';
+            optional += leading ? 1 : 0;
+        }
+        form += c == '<' ? '#' : c;
+    }
+    const int needed = positions - optional;
+    auto count = [](int n) { return std::to_string(n) + (n == 1 ? " digit" : " digits"); };
+    const std::string expected =
+        " Type " +
+        (needed == positions ? count(positions)
+         : needed == 0       ? "up to " + count(positions)
+                             : std::to_string(needed) + " to " + count(positions)) +
+        ", as " + form + ".";
+    const std::string shown = quoted(trim(typed));
+
+    // Text in the pattern's own form, as the entry shows it, gives the digits of its places,
+    // also when the pattern prints digits of its own ("@P1-###-###-####P").
+    {
+        std::string_view t = typed;
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        std::string placed;
+        bool fits = t.size() <= pattern_.size();
+        for (std::size_t i = 0; fits && i < pattern_.size(); ++i) {
+            const char p = pattern_[i];
+            const char c = i < t.size() ? t[i] : ' ';
+            if (p == '#' || p == '<') {
+                if (is_digit(c))
+                    placed += c;
+                else
+                    fits = p == '<' && c == ' ' && placed.empty();
+            } else {
+                fits = c == p;
+            }
+        }
+        // Every place left blank is the form a zero shows in.
+        if (fits && static_cast<int>(placed.size()) >= needed)
+            return Outcome<std::string>::success(placed.empty() ? std::string("0") : placed);
+    }
+
+    std::string digits;
+    for (const char c : typed) {
+        if (is_digit(c)) {
+            digits += c;
+        } else if (!is_separator(c) && pattern_.find(c) == std::string::npos) {
+            return Outcome<std::string>::failure(shown + " holds characters that are not digits." +
+                                                 expected);
+        }
+    }
+    const int got = static_cast<int>(digits.size());
+    if (got > positions)
+        return Outcome<std::string>::failure(shown + " has " + count(got) + ", more than this " +
+                                             "entry holds." + expected);
+    if (got < needed)
+        return Outcome<std::string>::failure(shown + " has " + count(got) + ", too few for " +
+                                             "this entry." + expected);
+    return Outcome<std::string>::success(digits);
+}
+
 std::string Picture::format_text(std::string_view stored) const {
     switch (kind_) {
     case PictureKind::text:
@@ -680,17 +755,10 @@ Outcome<double> Picture::deformat(std::string_view typed) const {
         return Outcome<double>::success(value);
     }
     case PictureKind::pattern: {
-        if (is_blank(typed))
-            return Outcome<double>::success(0);
-        std::string digits;
-        for (const char c : typed)
-            if (is_digit(c))
-                digits += c;
-        const std::string formatted = format_pattern_digits(digits);
-        if (digits.empty() || formatted.find('#') != std::string::npos)
-            return Outcome<double>::failure(quoted(trim(typed)) + " does not fit the form " +
-                                            pattern_ + ".");
-        return Outcome<double>::success(text_to_real(digits));
+        const Outcome<std::string> digits = read_pattern(typed);
+        if (!digits)
+            return Outcome<double>::failure(digits.error());
+        return Outcome<double>::success(text_to_real(digits.value()));
     }
     }
     return Outcome<double>::failure("unknown picture");
@@ -705,17 +773,13 @@ Outcome<std::string> Picture::deformat_text(std::string_view typed) const {
         return Outcome<std::string>::success(text);
     }
     case PictureKind::pattern: {
-        if (is_blank(typed))
-            return Outcome<std::string>::success(std::string());
-        std::string digits;
-        for (const char c : typed)
-            if (is_digit(c))
-                digits += c;
-        const std::string formatted = format_pattern_digits(digits);
-        if (digits.empty() || formatted.find('#') != std::string::npos)
-            return Outcome<std::string>::failure(quoted(trim(typed)) + " does not fit the form " +
-                                                 pattern_ + ".");
-        return Outcome<std::string>::success(formatted);
+        const Outcome<std::string> digits = read_pattern(typed);
+        if (!digits)
+            return Outcome<std::string>::failure(digits.error());
+        const std::string formatted =
+            digits.value().empty() ? std::string() : format_pattern_digits(digits.value());
+        // A zero in places that are all blank while leading stores as blank text.
+        return Outcome<std::string>::success(is_blank(formatted) ? std::string() : formatted);
     }
     case PictureKind::date:
     case PictureKind::time:

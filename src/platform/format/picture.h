@@ -12,7 +12,9 @@
 //               locale)
 //   @T1 @T3 @T4 hh:mm (24-hour), hh:mmAM (12-hour), hh:mm:ss (24-hour)
 //   @P...P      pattern: # a digit, < a digit that is blank while leading, anything else
-//               printed as it stands ("@P(###)###-####P", "@pPage <<<#p")
+//               printed as it stands ("@P(###)###-####P", "@pPage <<<#p"); typed text
+//               gives its digits to the places and may hold blanks, punctuation and the
+//               pattern's own characters besides; each "#" place needs a digit
 //
 // The first position of a date or time is a blank in place of a leading zero unless a 0
 // follows the letter (@D02, @T03). A "-" or "." after the number replaces the separator
@@ -65,6 +67,10 @@ private:
 
     std::string format_number(double value) const;
     std::string format_pattern_digits(std::string_view digits) const;
+    // The digits typed into a pattern (none for blank text); fails, saying what the pattern
+    // takes, for letters and other characters that are not the pattern's own, for more
+    // digits than it has places and for fewer than its "#" places ask.
+    Outcome<std::string> read_pattern(std::string_view typed) const;
 
     PictureKind kind_ = PictureKind::text;
     std::string source_;

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -81,6 +83,7 @@ struct Thread {
     std::function<void()> procedure;
     ctx::fiber fiber; // the suspended thread; empty while it runs and after it ended
     LocalStorage locals;
+    std::vector<const SwitchHook*> switch_hooks;
     bool queued = false;
     bool cancelled = false;
     bool finished = false;
@@ -352,7 +355,32 @@ void wait_until(const std::function<bool()>& ready) {
         if (ready()) {
             return;
         }
+        for (auto it = t.switch_hooks.rbegin(); it != t.switch_hooks.rend(); ++it) {
+            (*it)->leave();
+        }
         yield_to_root(s, t);
+        for (const SwitchHook* hook : t.switch_hooks) {
+            hook->come_back();
+        }
+    }
+}
+
+SwitchHook::SwitchHook(std::function<void()> leaving, std::function<void()> back)
+    : leaving_(std::move(leaving))
+    , back_(std::move(back))
+    , thread_(current_thread()) {
+    if (Thread* t = scheduler().current) {
+        t->switch_hooks.push_back(this);
+    }
+}
+
+SwitchHook::~SwitchHook() {
+    if (thread_ == root_thread) {
+        return;
+    }
+    if (Thread* t = find(scheduler(), thread_)) {
+        auto& hooks = t->switch_hooks;
+        hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
     }
 }
 
@@ -475,6 +503,13 @@ void halt(int code) {
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+bool deny_core_dumps() {
+    const struct rlimit none { 0, 0 };
+    const bool no_core = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    const bool undumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    return no_core && undumpable;
 }
 
 void on_halt(std::function<void()> handler) {

@@ -52,6 +52,26 @@ std::size_t live_threads();
 // Throws std::logic_error when called from the root (there is nothing to give the lock to).
 void wait_until(const std::function<bool()>& ready);
 
+// While it lives, `leaving` runs on the program thread that made it each time that thread
+// gives the lock up (wait_until, pause_for), and `back` each time the thread has it again, so
+// that state all threads share can be this thread's whenever it runs. Newer hooks leave first
+// and come back last. Made on the root it does nothing. Must end on the thread that made it.
+class SwitchHook {
+public:
+    SwitchHook(std::function<void()> leaving, std::function<void()> back);
+    ~SwitchHook();
+    SwitchHook(const SwitchHook&) = delete;
+    SwitchHook& operator=(const SwitchHook&) = delete;
+
+    void leave() const { leaving_(); }
+    void come_back() const { back_(); }
+
+private:
+    std::function<void()> leaving_;
+    std::function<void()> back_;
+    ThreadId thread_;
+};
+
 // Marks a waiting thread ready to run. Safe to call from anywhere on the GUI thread,
 // including toolkit callbacks; does not run the thread itself. Threads run in the order they
 // became ready; waking one already ready keeps its place. Unknown or ended ids are ignored.
@@ -93,6 +113,12 @@ struct ThreadCancelled {};
 // end belongs in a halt handler. A handler that throws is reported and the rest still run.
 [[noreturn]] void halt(int code = 0);
 void on_halt(std::function<void()> handler);
+
+// Asks the system for no core dump of this process and no access to its memory by other
+// processes of the same account (debuggers, /proc/<pid>/mem): either would show the secrets
+// the program holds, such as the operators file's owner password and the logons, in clear.
+// Called first thing at start. False when the system refused either request.
+bool deny_core_dumps();
 
 // Per-thread storage: one value of each type T per program thread (and one for the root),
 // default-constructed on first use and destroyed when the thread ends. A new thread starts

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -171,6 +172,9 @@ protected:
             break;
         case QEvent::Resize:
             resized(receiver);
+            break;
+        case QEvent::Expose:
+            exposed(receiver);
             break;
         default:
             break;
@@ -541,8 +545,21 @@ private:
         }
     }
 
+    // A window manager has taken a new window in when it first shows it: its decoration
+    // is known from then on.
+    static void exposed(QObject* receiver) {
+        for (WindowImpl* w : all_windows()) {
+            if (w->placing && w->top && w->top->windowHandle() == receiver) {
+                w->settle_on_screen();
+            }
+        }
+    }
+
     void moved(QObject* receiver) {
         WindowImpl* w = top_of(receiver);
+        if (w != nullptr) {
+            w->note_normal_place();
+        }
         if (w == nullptr || !w->announced) {
             return;
         }
@@ -554,6 +571,9 @@ private:
 
     void resized(QObject* receiver) {
         // The client area's size is what resizers follow; one event for a run of them.
+        if (WindowImpl* t = top_of(receiver)) {
+            t->note_normal_place();
+        }
         auto* surface = dynamic_cast<Surface*>(receiver);
         if (surface == nullptr) {
             return;
@@ -562,6 +582,7 @@ private:
         if (w == nullptr || !w->announced || w->closed || w->surface != surface) {
             return;
         }
+        w->note_normal_place();
         if (surface->size() == w->reported_size) {
             return;
         }

@@ -1,6 +1,7 @@
 // Values, descriptions' shorthands, fonts, icons, dialog units and the built-in pictures.
 
 #include "platform/format/picture.h"
+#include "platform/format/utf8.h"
 #include "platform/ui/application.h"
 #include "platform/ui/detail/window_impl.h"
 #include "platform/ui/picture.h"
@@ -61,7 +62,7 @@ void Variable::set(const Value& v) const {
 }
 
 Variable Variable::fixed_text(char* data, std::size_t width) {
-    return Variable(
+    Variable v(
         Kind::text,
         [data, width] {
             std::string s(data, width);
@@ -74,8 +75,10 @@ Variable Variable::fixed_text(char* data, std::size_t width) {
         [data, width](const Value& v) {
             std::string s = value_text(v);
             std::memset(data, ' ', width);
-            std::memcpy(data, s.data(), std::min(width, s.size()));
+            std::memcpy(data, s.data(), format::utf8_fit(s, width));
         });
+    v.capacity_ = width;
+    return v;
 }
 
 Variable Variable::text(std::string& s) {
@@ -240,6 +243,8 @@ std::string_view event_name(EventKind kind) {
         return "MouseDown";
     case EventKind::mouse_up:
         return "MouseUp";
+    case EventKind::scrolled:
+        return "Scrolled";
     case EventKind::open_window:
         return "OpenWindow";
     case EventKind::close_window:
@@ -312,6 +317,19 @@ public:
         }
         auto v = p->deformat_text(text);
         return v ? std::optional<Value>(Value(v.value())) : std::nullopt;
+    }
+    std::string refusal(std::string_view picture, std::string_view text,
+                        Variable::Kind target) const override {
+        const format::Picture* p = parsed(picture);
+        if (p == nullptr) {
+            return {};
+        }
+        if (target == Variable::Kind::number) {
+            auto v = p->deformat(text);
+            return v ? std::string() : v.error();
+        }
+        auto v = p->deformat_text(text);
+        return v ? std::string() : v.error();
     }
 
 private:

@@ -60,12 +60,16 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(get_); }
     Kind kind() const { return kind_; }
+    // Bytes of UTF-8 text the variable holds: a fixed-width field's width; 0 when any
+    // length fits. Edits bound to it take no more.
+    std::size_t capacity() const { return capacity_; }
     Value get() const { return get_ ? get_() : Value(std::string()); }
     // Converts between text and number as the variable's kind needs.
     void set(const Value& v) const;
 
 private:
     Kind kind_ = Kind::text;
+    std::size_t capacity_ = 0;
     std::function<Value()> get_;
     std::function<void(const Value&)> set_;
 };

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -117,6 +120,19 @@ void place_over_thread(QWidget* box, runtime::ThreadId owner) {
         top->isWindow() ? top->geometry() : QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
     QSize s = box->sizeHint();
     box->move(r.center() - QPoint(s.width() / 2, s.height() / 2));
+}
+
+// Wide enough for its caption as a window manager draws it: in a bold title font, beside the
+// window's icon and title-bar buttons (QMessageBox itself leaves room for one button only).
+void fit_caption(QMessageBox* box) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int bar = std::max(18, box->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int wanted = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 5 * bar + 24;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 QWidget* box_parent() {
@@ -262,6 +278,7 @@ Buttons message(std::string_view text, std::string_view caption, Icon icon, Butt
             detail::wake_scheduler();
         }
     });
+    detail::fit_caption(box);
     detail::BoxScope scope(record);
     detail::place_over_thread(box, record.owner);
     box->show();

@@ -18,6 +18,7 @@ enum class EventKind {
     double_click,
     mouse_down,
     mouse_up,
+    scrolled, // a list's scroll bar or the mouse wheel over it: see `scroll` for key and data
     // Window events.
     open_window,  // the window was opened; the first event of its loop
     close_window, // a close was asked (close box, the standard close, request_close)
@@ -35,6 +36,15 @@ enum class EventKind {
 };
 
 std::string_view event_name(EventKind kind);
+
+// What a scrolled event asks for (its key), and how far (its data).
+namespace scroll {
+inline constexpr KeyCode rows = 1;   // data: rows, positive towards the end (arrows, wheel)
+inline constexpr KeyCode pages = 2;  // data: pages, positive towards the end (the track)
+inline constexpr KeyCode thumb = 3;  // data: where the thumb was dragged, 0 (top) to 100
+inline constexpr KeyCode top = 4;    // the scroll bar's own "Top"
+inline constexpr KeyCode bottom = 5; // and "Bottom"
+} // namespace scroll
 
 struct Event {
     EventKind kind = EventKind::user;

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -29,9 +30,45 @@ std::string& help_path() {
 }
 
 struct Topic {
-    QString name;
-    QString text; // the section's plain text, for the search
+    QString name;  // the anchor the windows ask for
+    QString title; // the section's first heading: what a person looks for in the lists
+    QString text;  // the section's plain text, for the search
 };
+
+// The first heading of a section, whether its anchor stands before the heading or inside it.
+QString heading_of(const QString& section, const QString& fallback) {
+    static const QRegularExpression close(QStringLiteral("</h[1-6]\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression open(QStringLiteral("<h[1-6][^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto end = close.match(section);
+    if (!end.hasMatch()) {
+        return fallback;
+    }
+    QString head = section.left(end.capturedStart());
+    const auto start = open.match(head);
+    if (head.left(start.hasMatch() ? start.capturedStart() : head.size())
+            .contains(QStringLiteral("<p"), Qt::CaseInsensitive)) {
+        return fallback; // the heading belongs to a later part of the section
+    }
+    if (start.hasMatch()) {
+        head = head.mid(start.capturedEnd());
+    }
+    QTextDocument doc;
+    doc.setHtml(head);
+    const QString title = doc.toPlainText().simplified();
+    return title.isEmpty() ? fallback : title;
+}
+
+QListWidgetItem* topic_item(const Topic& t) {
+    auto* item = new QListWidgetItem(t.title);
+    item->setData(Qt::UserRole, t.name);
+    return item;
+}
+
+QString topic_of(const QListWidgetItem* item) {
+    return item->data(Qt::UserRole).toString();
+}
 
 const char* const help_on_help_page =
     "<h2>How to Use Help</h2>"
@@ -50,6 +87,7 @@ public:
         auto* split = new QSplitter(this);
         auto* side = new QTabWidget(split);
         contents_ = new QListWidget;
+        contents_->setObjectName(QStringLiteral("help-contents"));
         side->addTab(contents_, QStringLiteral("Contents"));
         auto* search_page = new QWidget;
         auto* sl = new QVBoxLayout(search_page);
@@ -68,11 +106,11 @@ public:
         layout->addWidget(split);
         resize(760, 520);
         QObject::connect(contents_, &QListWidget::itemActivated, this,
-                         [this](QListWidgetItem* i) { go(i->text()); });
+                         [this](QListWidgetItem* i) { go(topic_of(i)); });
         QObject::connect(contents_, &QListWidget::itemClicked, this,
-                         [this](QListWidgetItem* i) { go(i->text()); });
+                         [this](QListWidgetItem* i) { go(topic_of(i)); });
         QObject::connect(results_, &QListWidget::itemClicked, this,
-                         [this](QListWidgetItem* i) { go(i->text()); });
+                         [this](QListWidgetItem* i) { go(topic_of(i)); });
         QObject::connect(query_, &QLineEdit::textChanged, this,
                          [this](const QString& q) { search(q); });
     }
@@ -95,13 +133,15 @@ public:
         }
         for (int i = 0; i < marks.size(); ++i) {
             qsizetype end = i + 1 < marks.size() ? marks[i + 1].second : html_.size();
+            const QString section = html_.mid(marks[i].second, end - marks[i].second);
             QTextDocument doc;
-            doc.setHtml(html_.mid(marks[i].second, end - marks[i].second));
-            topics_.push_back({marks[i].first, doc.toPlainText()});
+            doc.setHtml(section);
+            topics_.push_back(
+                {marks[i].first, heading_of(section, marks[i].first), doc.toPlainText()});
         }
         contents_->clear();
         for (const Topic& t : topics_) {
-            contents_->addItem(t.name);
+            contents_->addItem(topic_item(t));
         }
         browser_->setHtml(html_);
         path_ = path;
@@ -136,6 +176,7 @@ public:
     }
 
     std::string shown() const { return shown_.toStdString(); }
+    bool placed = false; // over the frame the first time, where it was left afterwards
 
 private:
     bool topic_exists(const QString& topic) const {
@@ -150,8 +191,8 @@ private:
         }
         for (const Topic& t : topics_) {
             if (t.text.contains(q.trimmed(), Qt::CaseInsensitive) ||
-                t.name.contains(q.trimmed(), Qt::CaseInsensitive)) {
-                results_->addItem(t.name);
+                t.title.contains(q.trimmed(), Qt::CaseInsensitive)) {
+                results_->addItem(topic_item(t));
             }
         }
     }
@@ -186,6 +227,24 @@ HelpWindow* open_help() {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         return nullptr;
+    }
+    if (!help->isVisible()) {
+        // Wholly on the screen, however large the frame is or wherever it stands.
+        QRect place(help->geometry().topLeft(), help->size());
+        WindowImpl* f = frame_window();
+        if (!help->placed && f && f->main) {
+            place.moveCenter(f->main->geometry().center());
+        }
+        help->placed = true;
+        QScreen* screen = QGuiApplication::screenAt(place.center());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen != nullptr) {
+            place.setSize(place.size().boundedTo(screen->availableGeometry().size() -
+                                                 QSize(16, 48))); // room for the decoration
+        }
+        help->setGeometry(on_screen(place, help));
     }
     help->show();
     raise_window(help);

@@ -19,6 +19,11 @@ public:
     // the variable the value goes to (a date picture on a text field gives its digits).
     virtual std::optional<Value> deformat(std::string_view picture, std::string_view text,
                                           Variable::Kind target) const = 0;
+    // Why deformat refuses the text, in words the operator can be shown; blank when it
+    // takes it or has no words for it.
+    virtual std::string refusal(std::string_view, std::string_view, Variable::Kind) const {
+        return {};
+    }
 };
 
 // Replaces the codec every window uses (null: the picture library's).

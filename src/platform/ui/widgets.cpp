@@ -4,10 +4,21 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/detail/window_impl.h"
+#include "platform/ui/event.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
 #include <QSvgRenderer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace platform::ui::detail {
 
@@ -47,6 +58,168 @@ void render_picture(QPainter& painter, const std::string& resource, const QRectF
     }
     renderer.render(&painter, r);
 }
+
+// --- ListTree ------------------------------------------------------------------------------
+
+class ListTree::Bar : public QScrollBar {
+public:
+    explicit Bar(ListTree* list)
+        : QScrollBar(Qt::Vertical, list)
+        , list_(list) {}
+
+protected:
+    // The wheel scrolls rows here too, not a share of the thumb's range.
+    void wheelEvent(QWheelEvent* event) override { list_->wheel(event); }
+
+private:
+    ListTree* list_;
+};
+
+ListTree::ListTree(QWidget* parent)
+    : QTreeWidget(parent)
+    , bar_(new Bar(this)) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    bar_->setRange(0, 100);
+    bar_->setSingleStep(1);
+    bar_->setPageStep(10);
+    bar_->setEnabled(false);
+    QObject::connect(bar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            ask(scroll::rows, 1);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            ask(scroll::rows, -1);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            ask(scroll::pages, 1);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            ask(scroll::pages, -1);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            ask(scroll::top, 0);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            ask(scroll::bottom, 0);
+            break;
+        case QAbstractSlider::SliderMove:
+            ask(scroll::thumb, bar_->sliderPosition());
+            return; // the thumb follows the mouse
+        default:
+            return;
+        }
+        // The thumb moves when the program has moved the list and placed it.
+        bar_->setSliderPosition(bar_->value());
+    });
+    QObject::connect(bar_, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!showing_ && !bar_->isSliderDown()) {
+            ask(scroll::thumb, value); // "Scroll Here" of the bar's own menu
+        }
+    });
+    QObject::connect(bar_, &QAbstractSlider::sliderReleased, this,
+                     [this] { show_thumb(thumb_, bar_->isEnabled()); });
+}
+
+void ListTree::show_thumb(int place, bool scrolls) {
+    thumb_ = place;
+    if (bar_->isSliderDown()) {
+        return; // placed when the person lets go of it
+    }
+    showing_ = true;
+    bar_->setEnabled(scrolls);
+    bar_->setValue(scrolls ? place : 0);
+    showing_ = false;
+}
+
+int ListTree::fitting_rows(bool icons) {
+    if (row_height_ == 0) {
+        // Rows are all as high as the first (uniform heights): a probe row in the empty list,
+        // so that a page never holds a row that does not fit.
+        int row = 0;
+        if (topLevelItemCount() > 0) {
+            row = visualItemRect(topLevelItem(0)).height();
+        } else {
+            const bool was = blockSignals(true);
+            auto* probe = new QTreeWidgetItem(QStringList(QStringLiteral("Xg")));
+            if (icons) {
+                probe->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+            }
+            addTopLevelItem(probe);
+            row = visualItemRect(probe).height();
+            delete probe;
+            blockSignals(was);
+        }
+        row_height_ = row > 0 ? row : fontMetrics().height() + 2;
+    }
+    int height = viewport()->height();
+    if (!isVisible()) {
+        // Not laid out yet: the frame and the header are all that is known.
+        height = this->height() - 2 * frameWidth() -
+                 (header()->isHidden() ? 0 : header()->sizeHint().height());
+    }
+    return std::max(1, height / row_height_);
+}
+
+void ListTree::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        row_height_ = 0;
+    }
+    QTreeWidget::changeEvent(event);
+}
+
+void ListTree::updateGeometries() {
+    if (laying_out_) {
+        return; // the margins below lay the children out again
+    }
+    laying_out_ = true;
+    QTreeWidget::updateGeometries();
+    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar_);
+    const int head = header()->isHidden() ? 0 : header()->height();
+    setViewportMargins(0, head, width, 0);
+    const QRect rows = viewport()->geometry();
+    if (!header()->isHidden()) {
+        header()->setGeometry(rows.left(), rows.top() - head, rows.width(), head);
+    }
+    bar_->setGeometry(rows.right() + 1, rows.top() - head, width, rows.height() + head);
+    laying_out_ = false;
+}
+
+void ListTree::wheelEvent(QWheelEvent* event) {
+    wheel(event);
+}
+
+void ListTree::wheel(QWheelEvent* event) {
+    const QPoint turn = event->angleDelta();
+    if (turn.y() == 0) {
+        QTreeWidget::wheelEvent(event); // sideways: the columns
+        return;
+    }
+    wheel_turn_ += turn.y();
+    const int notches = wheel_turn_ / 120;
+    wheel_turn_ -= notches * 120;
+    if (notches != 0) {
+        ask(scroll::rows, -notches * QApplication::wheelScrollLines());
+    }
+    event->accept();
+}
+
+void ListTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTreeWidget::scrollTo(index, hint);
+    // The rows on show are the page the program read: they never move up or down.
+    if (verticalScrollBar()->value() != 0) {
+        verticalScrollBar()->setValue(0);
+    }
+}
+
+void ListTree::ask(int how, int amount) {
+    if (ask_) {
+        ask_(how, amount);
+    }
+}
+
+// --- Surface -------------------------------------------------------------------------------
 
 Surface::Surface(const std::string& wallpaper, QWidget* parent)
     : QWidget(parent) {
@@ -112,18 +285,72 @@ void Overlay::paintEvent(QPaintEvent*) {
 ChoiceSpin::ChoiceSpin(std::vector<std::string> choices, QWidget* parent)
     : QSpinBox(parent)
     , choices_(std::move(choices)) {
-    setRange(0, std::max(0, static_cast<int>(choices_.size()) - 1));
+    setRange(-1, std::max(0, static_cast<int>(choices_.size()) - 1));
     setWrapping(false);
+    setValue(-1);
+}
+
+void ChoiceSpin::show_text(const std::string& text) {
+    int index = -1;
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        if (choices_[i] == text) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    other_ = index < 0 ? QString::fromStdString(text) : QString();
+    setValue(index);
+    // An unchanged value leaves the old text standing.
+    lineEdit()->setText(textFromValue(value()));
+}
+
+std::string ChoiceSpin::held() const {
+    int n = value();
+    if (n >= 0 && n < static_cast<int>(choices_.size())) {
+        return choices_[static_cast<std::size_t>(n)];
+    }
+    return other_.toStdString();
+}
+
+void ChoiceSpin::stepBy(int steps) {
+    // From a text that is no choice, either way leads to the first choice.
+    if (value() < 0) {
+        setValue(0);
+        return;
+    }
+    setValue(std::max(0, value() + steps));
+}
+
+QAbstractSpinBox::StepEnabled ChoiceSpin::stepEnabled() const {
+    if (choices_.empty()) {
+        return StepNone;
+    }
+    if (value() < 0) {
+        return StepUpEnabled | StepDownEnabled;
+    }
+    StepEnabled e = StepNone;
+    if (value() > 0) {
+        e |= StepDownEnabled;
+    }
+    if (value() < maximum()) {
+        e |= StepUpEnabled;
+    }
+    return e;
 }
 
 QString ChoiceSpin::textFromValue(int value) const {
     if (value >= 0 && value < static_cast<int>(choices_.size())) {
         return QString::fromStdString(choices_[value]);
     }
-    return {};
+    return other_;
 }
 
 int ChoiceSpin::valueFromText(const QString& text) const {
+    if (text.trimmed().isEmpty()) {
+        // Clearing the box blanks the field.
+        other_.clear();
+        return -1;
+    }
     for (std::size_t i = 0; i < choices_.size(); ++i) {
         if (QString::fromStdString(choices_[i]).compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
             return static_cast<int>(i);
@@ -133,6 +360,12 @@ int ChoiceSpin::valueFromText(const QString& text) const {
 }
 
 QValidator::State ChoiceSpin::validate(QString& text, int&) const {
+    if (text.trimmed().isEmpty()) {
+        return QValidator::Acceptable;
+    }
+    if (value() < 0 && text == other_) {
+        return QValidator::Acceptable;
+    }
     for (const auto& c : choices_) {
         QString choice = QString::fromStdString(c);
         if (choice.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
@@ -143,6 +376,81 @@ QValidator::State ChoiceSpin::validate(QString& text, int&) const {
         }
     }
     return QValidator::Invalid;
+}
+
+void DropBox::showPopup() {
+    QComboBox::showPopup();
+    QWidget* popup = view() ? view()->window() : nullptr;
+    if (popup == nullptr || popup == window()) {
+        return;
+    }
+    popup->setGeometry(
+        QRect(QPoint(mapToGlobal(QPoint(0, 0)).x(), popup->y()), QSize(width(), popup->height())));
+}
+
+namespace {
+
+// UTF-8 bytes of the character that ends at `end` in `text`, and where it starts.
+int bytes_before(const QString& text, int end, int& start) {
+    start = end - 1;
+    const char16_t c = text.at(start).unicode();
+    if (QChar::isLowSurrogate(c) && start > 0 && text.at(start - 1).isHighSurrogate()) {
+        --start;
+        return 4;
+    }
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+int utf8_size(const QString& text) {
+    return static_cast<int>(text.toUtf8().size());
+}
+
+// The start of the run of characters ending at `end` whose removal brings `excess` bytes
+// down to nothing (or `floor`, when that is not enough).
+int take_back(const QString& text, int end, int floor, int& excess) {
+    int at = end;
+    while (excess > 0 && at > floor) {
+        int start = 0;
+        excess -= bytes_before(text, at, start);
+        at = start;
+    }
+    return at;
+}
+
+} // namespace
+
+QString fit_bytes(const QString& text, int& cursor, int bytes) {
+    int excess = utf8_size(text) - bytes;
+    if (excess <= 0) {
+        return text;
+    }
+    QString fitted = text;
+    cursor = std::clamp(cursor, 0, static_cast<int>(fitted.size()));
+    const int from = take_back(fitted, cursor, 0, excess);
+    fitted.remove(from, cursor - from);
+    cursor = from;
+    if (excess > 0) {
+        fitted.truncate(take_back(fitted, static_cast<int>(fitted.size()), cursor, excess));
+    }
+    return fitted;
+}
+
+void limit_bytes(QPlainTextEdit* edit, int bytes) {
+    QTextDocument* document = edit->document();
+    QObject::connect(document, &QTextDocument::contentsChange, edit,
+                     [edit, bytes](int position, int, int added) {
+                         const QString text = edit->toPlainText();
+                         int excess = utf8_size(text) - bytes;
+                         if (excess <= 0 || added <= 0) {
+                             return;
+                         }
+                         const int end = std::min(position + added, static_cast<int>(text.size()));
+                         const int from = take_back(text, end, position, excess);
+                         QTextCursor cursor(edit->document());
+                         cursor.setPosition(from);
+                         cursor.setPosition(end, QTextCursor::KeepAnchor);
+                         cursor.removeSelectedText();
+                     });
 }
 
 PictureLabel::PictureLabel(const std::string& resource, QWidget* parent)

@@ -37,12 +37,14 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -108,6 +110,15 @@ bool numeric_picture(std::string_view picture) {
 std::string ltrim(std::string s) {
     s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
     return s;
+}
+
+// An edit whose text goes into its field as typed (a text picture, or none) takes no more
+// than the field holds; other pictures turn what is typed into what is stored.
+bool edits_stored_text(const ControlDesc& desc) {
+    const bool text_picture =
+        desc.picture.empty() ||
+        (desc.picture.size() > 1 && (desc.picture[1] == 's' || desc.picture[1] == 'S'));
+    return text_picture && desc.use && desc.use.capacity() > 0;
 }
 
 std::string format_cell(const ColumnDesc& col, const Value& v) {
@@ -292,6 +303,77 @@ int WindowImpl::default_button() const {
     return 0;
 }
 
+int arranging = 0;
+
+void WindowImpl::note_normal_place() {
+    // A place given while maximized stands until the window is restored to it.
+    if (!top || normal_pending ||
+        (top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        return;
+    }
+    normal_place = top->geometry();
+    normal_client = surface ? surface->size() : top->size();
+}
+
+namespace {
+
+// `r` moved into `area` as far as it fits, its top left corner first.
+QRect pulled_into(QRect r, const QRect& area) {
+    int x = r.width() <= area.width() ? std::clamp(r.x(), area.left(), area.right() - r.width() + 1)
+                                      : area.left();
+    int y = r.height() <= area.height()
+                ? std::clamp(r.y(), area.top(), area.bottom() - r.height() + 1)
+                : area.top();
+    r.moveTo(x, y);
+    return r;
+}
+
+QMargins decoration(const QWidget* w) {
+    if (w == nullptr) {
+        return {};
+    }
+    QRect f = w->frameGeometry();
+    QRect g = w->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+} // namespace
+
+QRect on_screen(QRect place, const QWidget* window) {
+    QScreen* screen = QGuiApplication::screenAt(place.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return place;
+    }
+    // A window just shown does not know its decoration yet; the frame's is the same kind.
+    QMargins m = decoration(window);
+    if (m.isNull()) {
+        if (WindowImpl* f = frame_window(); f && f->main) {
+            m = decoration(f->main);
+        }
+    }
+    return pulled_into(place, screen->availableGeometry().marginsRemoved(m));
+}
+
+void WindowImpl::settle_on_screen() {
+    if (!placing || sub || !top || desc.kind == WindowKind::frame || decoration(top).isNull()) {
+        return;
+    }
+    placing = false;
+    QRect now = top->geometry();
+    QRect wanted = on_screen(now, top);
+    if (wanted != now) {
+        QPointer<QWidget> t = top;
+        QTimer::singleShot(0, t, [t, wanted] {
+            if (t) {
+                t->setGeometry(wanted);
+            }
+        });
+    }
+}
+
 void WindowImpl::tick() {
     post(Event{EventKind::timer});
 }
@@ -426,8 +508,12 @@ void WindowImpl::push(ControlImpl& c) {
     if (!c.desc.use || !c.widget) {
         return;
     }
-    ++updating;
     const Value v = c.desc.use.get();
+    if (c.refused && v == c.refused_value) {
+        return; // the operator is told why, and puts right what they typed
+    }
+    c.refused = false;
+    ++updating;
     QString text = shown_text(c);
     switch (c.desc.kind) {
     case ControlKind::string:
@@ -465,12 +551,7 @@ void WindowImpl::push(ControlImpl& c) {
     case ControlKind::spin: {
         auto* sp = static_cast<QSpinBox*>(c.widget.data());
         if (!c.desc.choices.empty()) {
-            std::string s = rtrim(value_text(v));
-            for (std::size_t i = 0; i < c.desc.choices.size(); ++i) {
-                if (rtrim(c.desc.choices[i]) == s) {
-                    sp->setValue(static_cast<int>(i));
-                }
-            }
+            static_cast<ChoiceSpin*>(sp)->show_text(rtrim(value_text(v)));
         } else {
             sp->setValue(static_cast<int>(std::lround(value_number(v))));
         }
@@ -517,13 +598,18 @@ bool WindowImpl::pull(ControlImpl& c) {
         // Text left as it was shown keeps the value itself: a picture may show less than
         // the value holds (a time's hundredths, a text longer than the picture).
         if (typed == shown_text(c)) {
+            c.refused = false;
             return true;
         }
-        std::optional<Value> v =
-            picture_codec().deformat(picture, typed.toStdString(), c.desc.use.kind());
+        const std::string text = typed.toStdString();
+        std::optional<Value> v = picture_codec().deformat(picture, text, c.desc.use.kind());
         if (!v) {
+            c.refused = true;
+            c.refusal = picture_codec().refusal(picture, text, c.desc.use.kind());
+            c.refused_value = c.desc.use.get();
             return false;
         }
+        c.refused = false;
         c.desc.use.set(*v);
         return true;
     };
@@ -557,11 +643,11 @@ bool WindowImpl::pull(ControlImpl& c) {
         }
         return true;
     case ControlKind::spin: {
-        int n = static_cast<QSpinBox*>(c.widget.data())->value();
         if (!c.desc.choices.empty()) {
-            c.desc.use.set(Value(c.desc.choices.at(static_cast<std::size_t>(n))));
+            c.desc.use.set(Value(static_cast<ChoiceSpin*>(c.widget.data())->held()));
         } else {
-            c.desc.use.set(Value(static_cast<double>(n)));
+            c.desc.use.set(
+                Value(static_cast<double>(static_cast<QSpinBox*>(c.widget.data())->value())));
         }
         return true;
     }
@@ -664,6 +750,7 @@ struct Builder {
             if (k == 's' && width > 0) {
                 le->setMaxLength(width);
             }
+            const int bytes = edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
             le->setReadOnly(desc.read_only);
             le->setAlignment(to_qt(numeric_picture(desc.picture) && desc.align == Align::left
                                        ? Align::right
@@ -673,7 +760,7 @@ struct Builder {
                 le->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
             }
             le->setProperty("hv_overwrite", desc.overwrite);
-            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc](const QString& t) {
+            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc, bytes](const QString& t) {
                 QString n = t;
                 if (desc.upper) {
                     n = n.toUpper();
@@ -681,8 +768,11 @@ struct Builder {
                 if (desc.capitalise) {
                     n = capitalise_words(n);
                 }
+                int pos = le->cursorPosition();
+                if (bytes > 0) {
+                    n = fit_bytes(n, pos, bytes);
+                }
                 if (n != t) {
-                    int pos = le->cursorPosition();
                     le->setText(n);
                     le->setCursorPosition(pos);
                     le->setModified(true);
@@ -710,6 +800,9 @@ struct Builder {
         }
         case ControlKind::text: {
             auto* te = new QPlainTextEdit(surface);
+            if (edits_stored_text(desc)) {
+                limit_bytes(te, static_cast<int>(desc.use.capacity()));
+            }
             te->setReadOnly(desc.read_only);
             te->setTabChangesFocus(true);
             widget = te;
@@ -791,7 +884,7 @@ struct Builder {
             break;
         }
         case ControlKind::list: {
-            auto* tree = new QTreeWidget(surface);
+            auto* tree = new ListTree(surface);
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
@@ -837,12 +930,27 @@ struct Builder {
                     wp->post(Event{EventKind::double_click, id, keys::mouse_left});
                 }
             });
+            tree->set_ask([wp, id](int how, int amount) {
+                if (wp->updating) {
+                    return;
+                }
+                // While the thumb is dragged only its latest place counts.
+                if (how == scroll::thumb && !wp->queue.empty()) {
+                    Event& last = wp->queue.back().event;
+                    if (last.kind == EventKind::scrolled && last.control == id &&
+                        last.key == scroll::thumb) {
+                        last.data = amount;
+                        return;
+                    }
+                }
+                wp->post(Event{EventKind::scrolled, id, how, amount});
+            });
             widget = tree;
             break;
         }
         case ControlKind::drop_list:
         case ControlKind::drop_combo: {
-            auto* combo = new QComboBox(surface);
+            auto* combo = new DropBox(surface);
             auto* model = new QStandardItemModel(0, std::max<int>(1, desc.columns.size()), combo);
             combo->setModel(model);
             if (desc.columns.size() > 1) {
@@ -851,16 +959,11 @@ struct Builder {
                 view->setHeaderHidden(true);
                 view->setAllColumnsShowFocus(true);
                 combo->setView(view);
-                int total = 0;
                 for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                     view->setColumnWidth(static_cast<int>(i),
                                          units_to_pixels_x(desc.columns[i].width));
                     view->setColumnHidden(static_cast<int>(i), desc.columns[i].hidden);
-                    if (!desc.columns[i].hidden) {
-                        total += units_to_pixels_x(desc.columns[i].width);
-                    }
                 }
-                view->setMinimumWidth(std::min(total + 24, 900));
             }
             combo->setMaxVisibleItems(std::max(1, desc.drop_rows));
             combo->setEditable(desc.kind == ControlKind::drop_combo);
@@ -872,6 +975,8 @@ struct Builder {
                     combo->lineEdit()->setMaxLength(width);
                 }
                 QLineEdit* le = combo->lineEdit();
+                const int bytes =
+                    edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
                 QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
                     if (wp->updating || !le->isModified()) {
                         return;
@@ -879,15 +984,21 @@ struct Builder {
                     le->setModified(false);
                     wp->post(Event{EventKind::accepted, id}, true);
                 });
-                if (desc.upper) {
-                    QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& t) {
-                        if (t != t.toUpper()) {
-                            int pos = le->cursorPosition();
-                            le->setText(t.toUpper());
-                            le->setCursorPosition(pos);
-                            le->setModified(true);
-                        }
-                    });
+                if (desc.upper || bytes > 0) {
+                    const bool upper = desc.upper;
+                    QObject::connect(le, &QLineEdit::textEdited, le,
+                                     [le, upper, bytes](const QString& t) {
+                                         QString n = upper ? t.toUpper() : t;
+                                         int pos = le->cursorPosition();
+                                         if (bytes > 0) {
+                                             n = fit_bytes(n, pos, bytes);
+                                         }
+                                         if (n != t) {
+                                             le->setText(n);
+                                             le->setCursorPosition(pos);
+                                             le->setModified(true);
+                                         }
+                                     });
                 }
             }
             QObject::connect(combo, &QComboBox::activated, combo, [wp, id, combo](int row) {
@@ -1199,6 +1310,7 @@ void run_standard_action(WindowImpl& w, StandardAction action) {
 
 } // namespace detail
 
+using detail::ListTree;
 using detail::WindowImpl;
 
 // ---- Window ----------------------------------------------------------------------------
@@ -1294,12 +1406,26 @@ Window::Window(const WindowDesc& description)
             sub->setProperty("hv_window", QVariant::fromValue<qulonglong>(w.handle));
             w.sub = sub;
             w.top = sub;
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                             [&w](Qt::WindowStates old, Qt::WindowStates now) {
+                                 if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized) &&
+                                     detail::arranging == 0) {
+                                     w.joined_maximized = false; // maximized for itself
+                                 }
+                                 if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                                     if (w.normal_pending) {
+                                         w.normal_pending = false;
+                                         w.sub->setGeometry(w.normal_place);
+                                     }
+                                     w.note_normal_place();
+                                 }
+                             });
         } else {
             container->setParent(
                 frame ? frame->main.data() : nullptr,
                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                     Qt::WindowCloseButtonHint |
-                    (description.resizable ? Qt::WindowMaximizeButtonHint : Qt::WindowType(0)));
+                    (description.maximize_box ? Qt::WindowMaximizeButtonHint : Qt::WindowType(0)));
             if (!description.resizable) {
                 layout->setSizeConstraint(QLayout::SetFixedSize);
             }
@@ -1425,29 +1551,48 @@ void Window::open() {
     w.opened = true;
     display();
     if (w.desc.kind == WindowKind::frame) {
+        // Placed by us, the frame knows where it is before a window manager tells it, and
+        // the windows it starts with can be placed over it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(0, 0), w.main->size());
+            r.moveCenter(screen->availableGeometry().center());
+            w.main->move(detail::on_screen(r, w.main).topLeft());
+        }
         w.main->show();
     } else if (w.sub) {
         w.sub->adjustSize();
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             w.sub->move(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y));
         }
+        w.note_normal_place();
+        // Opened while another child is maximized, it is maximized too; that is the frame's
+        // mode, not its own.
+        ++detail::arranging;
         w.sub->show();
         if (WindowImpl* f = detail::frame_window()) {
             f->mdi->setActiveSubWindow(w.sub);
         }
+        --detail::arranging;
+        w.joined_maximized = w.sub->isMaximized();
     } else {
         // adjustSize() caps a window at 2/3 of the screen; the designed size holds.
         w.top->resize(w.top->sizeHint());
+        QRect place(w.top->geometry().topLeft(), w.top->size());
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             QWidget* p = w.top->parentWidget();
             QPoint origin = p ? p->geometry().topLeft() : QPoint(0, 0);
-            w.top->move(origin +
-                        QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
+            place.moveTopLeft(
+                origin + QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
         } else if (QWidget* p = w.top->parentWidget()) {
-            QRect pr = p->geometry();
-            QSize s = w.top->sizeHint().expandedTo(w.top->size());
-            w.top->move(pr.center() - QPoint(s.width() / 2, s.height() / 2));
+            place.setSize(w.top->sizeHint().expandedTo(w.top->size()));
+            place.moveCenter(p->geometry().center());
         }
+        // On a whole dialog unit, so that the place it is closed at reopens it there.
+        place = detail::on_screen(place, w.top);
+        place.moveTopLeft({units_to_pixels_x(pixels_to_units_x(place.x())),
+                           units_to_pixels_y(pixels_to_units_y(place.y()))});
+        w.top->setGeometry(place);
+        w.placing = true;
         w.top->show();
         detail::raise_window(w.top);
         w.top->activateWindow();
@@ -1533,6 +1678,32 @@ void Window::close() {
         other->set_blocked(false);
     }
     detail::drop_status(&w);
+    if (was_open && w.sub && w.sub->isVisible() && w.sub->isMaximized()) {
+        // The frame stays in its maximized mode: the window that comes next, the one this
+        // one held back first, takes it over while this one still shows maximized.
+        QMdiSubWindow* next = nullptr;
+        for (WindowImpl* other : detail::windows_of(w.owner)) {
+            if (other != &w && other->sub && other->sub->isVisible()) {
+                next = other->sub;
+            }
+        }
+        WindowImpl* f = detail::frame_window();
+        if (next == nullptr && f && f->mdi) {
+            for (QMdiSubWindow* s : f->mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+                if (s != w.sub && s->isVisible() && s->isEnabled()) {
+                    next = s;
+                }
+            }
+        }
+        ++detail::arranging;
+        if (next && f && f->mdi) {
+            f->mdi->setActiveSubWindow(next);
+        }
+        if (w.sub->isMaximized()) {
+            w.sub->showNormal(); // its buttons leave the frame's menu bar
+        }
+        --detail::arranging;
+    }
     if (had_keyboard) {
         WindowImpl* back = callers.empty() ? nullptr : callers.back();
         if (back != nullptr && (back->sub || back->top)) {
@@ -1564,6 +1735,14 @@ void Window::close() {
 
 bool Window::is_open() const {
     return impl_->opened && !impl_->closed;
+}
+
+bool Window::exposed() const {
+    if (!is_open() || !impl_->top || !impl_->top->isVisible()) {
+        return false;
+    }
+    const QWindow* shown = impl_->top->window()->windowHandle();
+    return shown != nullptr && shown->isExposed();
 }
 void Window::request_close() {
     impl_->post(Event{EventKind::close_window});
@@ -1626,6 +1805,16 @@ void Window::display(int control) {
 bool Window::update(int control) {
     auto* c = impl_->control(control);
     return c == nullptr || impl_->pull(*c);
+}
+
+std::string Window::refusal(int control) const {
+    const auto* c = impl_->control(control);
+    return c != nullptr && c->refused ? c->refusal : std::string();
+}
+
+std::string Window::picture(int control) const {
+    const auto* c = impl_->control(control);
+    return c != nullptr ? c->desc.picture : std::string();
 }
 
 std::vector<int> Window::bound_controls() const {
@@ -1743,6 +1932,7 @@ void Window::set_edit_text(int control, std::string_view text) {
         return;
     }
     QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    c->refused = false;
     ++w.updating;
     if (auto* le = qobject_cast<QLineEdit*>(c->widget)) {
         le->setText(t);
@@ -2180,17 +2370,19 @@ int Window::visible_rows(int control) const {
     if (c == nullptr || !c->widget) {
         return 0;
     }
-    if (auto* tree = qobject_cast<QTreeWidget*>(c->widget)) {
-        int row = tree->fontMetrics().height() + 2;
-        if (tree->topLevelItemCount() > 0) {
-            row = std::max(row, tree->visualItemRect(tree->topLevelItem(0)).height());
-        }
-        int height = tree->height() -
-                     (tree->isHeaderHidden() ? 0 : tree->header()->sizeHint().height()) -
-                     2 * tree->frameWidth();
-        return std::max(1, height / std::max(1, row));
+    if (auto* tree = dynamic_cast<ListTree*>(c->widget.data())) {
+        return tree->fitting_rows(c->desc.icons);
     }
     return c->desc.drop_rows;
+}
+
+void Window::set_scroll(int control, int place, bool scrolls) {
+    auto* c = impl_->control(control);
+    if (c != nullptr) {
+        if (auto* tree = dynamic_cast<ListTree*>(c->widget.data())) {
+            tree->show_thumb(std::clamp(place, 0, 100), scrolls);
+        }
+    }
 }
 
 void Window::set_column_header(int control, int column, std::string_view header) {
@@ -2276,12 +2468,9 @@ Rect Window::geometry() const {
     if (!w.top) {
         return r;
     }
-    QPoint pos = w.top->pos();
-    if (!w.sub) {
-        if (QWidget* p = w.top->parentWidget()) {
-            pos -= p->geometry().topLeft();
-        }
-    }
+    // A child's place in the frame; a window of its own's client area on the screen, which
+    // does not depend on its decoration or on where the frame happens to be.
+    QPoint pos = w.sub ? w.top->pos() : w.top->geometry().topLeft();
     r.x = pixels_to_units_x(pos.x());
     r.y = pixels_to_units_y(pos.y());
     QSize client = w.surface ? w.surface->size() : (w.mdi ? w.mdi->size() : w.top->size());
@@ -2290,22 +2479,53 @@ Rect Window::geometry() const {
     return r;
 }
 
+Rect Window::normal_geometry() const {
+    const WindowImpl& w = *impl_;
+    if (!w.top || !(w.top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ||
+        w.normal_place.isNull()) {
+        return geometry();
+    }
+    return {pixels_to_units_x(w.normal_place.x()), pixels_to_units_y(w.normal_place.y()),
+            pixels_to_units_x(w.normal_client.width()),
+            pixels_to_units_y(w.normal_client.height())};
+}
+
+bool Window::keeps_maximized() const {
+    return maximized() && !impl_->joined_maximized;
+}
+
 void Window::set_geometry(const Rect& at) {
     WindowImpl& w = *impl_;
     if (!w.top) {
         return;
     }
     QPoint pos(units_to_pixels_x(at.x), units_to_pixels_y(at.y));
-    if (!w.sub) {
-        if (QWidget* p = w.top->parentWidget()) {
-            pos += p->geometry().topLeft();
-        }
-    }
-    w.top->move(pos);
+    QSize client = w.surface ? w.surface->size() : w.top->size();
     if (at.width > 0 && at.height > 0 && w.desc.resizable && w.surface) {
-        QSize want(units_to_pixels_x(at.width), units_to_pixels_y(at.height));
-        QSize extra = w.top->size() - w.surface->size();
-        w.top->resize(want.expandedTo(w.surface->minimumSize()) + extra);
+        client = QSize(units_to_pixels_x(at.width), units_to_pixels_y(at.height))
+                     .expandedTo(w.surface->minimumSize());
+    }
+    if (w.top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
+        if (w.sub && !w.normal_place.isNull()) {
+            // Kept for when it is restored; moving it now would leave a maximized child
+            // without its title bar at that place.
+            QSize extra = w.normal_place.size() - w.normal_client;
+            w.normal_place = QRect(pos, client + extra);
+            w.normal_client = client;
+            w.normal_pending = true;
+        }
+        return;
+    }
+    QSize extra = w.top->size() - (w.surface ? w.surface->size() : w.top->size());
+    QRect place(pos, client + extra);
+    if (w.sub) {
+        if (WindowImpl* f = detail::frame_window(); f && f->mdi) {
+            place = detail::pulled_into(place, f->mdi->viewport()->rect());
+        }
+        w.top->setGeometry(place);
+    } else {
+        w.top->setGeometry(detail::on_screen(place, w.top));
+        w.placing = true;
     }
 }
 
@@ -2317,6 +2537,7 @@ bool Window::iconized() const {
 }
 void Window::maximize() {
     if (impl_->top) {
+        impl_->joined_maximized = false;
         impl_->top->showMaximized();
     }
 }

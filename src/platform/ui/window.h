@@ -50,6 +50,8 @@ public:
     // Hides and destroys the widgets; next_event() then returns nothing.
     void close();
     bool is_open() const;
+    // Open and drawn on the screen; a window manager may take a moment to show a new window.
+    bool exposed() const;
     // Queues close_window, as the close box does.
     void request_close();
 
@@ -67,6 +69,11 @@ public:
     // Reads one control's text into its variable, as accepting it does, without an event.
     // False (and the variable unchanged) when the picture cannot read the text.
     bool update(int control);
+    // Why the control's picture refused the text last read from it, in words for the
+    // operator; blank when the text was taken (or the picture has no words for it). Text
+    // a pattern refused stays in the control until the variable changes.
+    std::string refusal(int control) const;
+    std::string picture(int control) const; // the picture the control shows its variable in
     // The control numbers with a variable, in description order.
     std::vector<int> bound_controls() const;
 
@@ -115,6 +122,9 @@ public:
     int selection(int control) const; // row number from 1; 0 none
     void set_selection(int control, int row);
     int visible_rows(int control) const; // rows that fit in the list's height
+    // A list's scroll bar: where its thumb stands (0 top to 100 bottom), and whether there is
+    // anywhere to scroll. The bar and the wheel come back as scrolled events.
+    void set_scroll(int control, int place, bool scrolls);
     void set_column_header(int control, int column, std::string_view header);
 
     // Plain text drawn on the window at a position (dialog units), kept across repaints
@@ -139,9 +149,16 @@ public:
     void set_timer(int hundredths);
     int timer() const;
 
-    // Geometry in dialog units, as halvorin.ini keeps it.
+    // Geometry in dialog units, as halvorin.ini keeps it: a child window's place in the
+    // frame, a window of its own's client area on the screen; the size is the client area's.
     Rect geometry() const;
+    // A place that would leave the window off the screen (a child: outside the frame) is
+    // pulled back onto it. A maximized child keeps the place for when it is restored.
     void set_geometry(const Rect& at);
+    // What the window's settings keep: its place when it is not maximized, and whether it is
+    // maximized for itself (a child that opened maximized because another one was is not).
+    Rect normal_geometry() const;
+    bool keeps_maximized() const;
     bool maximized() const;
     bool iconized() const;
     void maximize();

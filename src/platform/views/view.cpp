@@ -129,7 +129,8 @@ void View::set_order(Order order) {
     }
     order_ = std::move(order);
     then_by_fields_ = std::move(then_by);
-    sort_choice_.reset();
+    sort_choices_[0].reset();
+    sort_choices_[1].reset();
 }
 
 void View::bind(const expr::Binding* names) {
@@ -161,13 +162,30 @@ bool View::accepts(const void* record) const {
     return pass;
 }
 
-bool View::in_order_key(const void* record) const {
+bool View::in_key(const void* record) const {
     if (order_.key == db::physical_order || !file_.key(order_.key).optional)
         return true;
     for (const auto& v : file_.key_values(order_.key, record))
         if (!is_blank(v))
             return true;
     return false;
+}
+
+bool View::in_order_key(const void* record) const {
+    return in_key(record) != unkeyed_pass_;
+}
+
+bool View::lists_unkeyed() const {
+    return order_.unkeyed_last && order_.key != db::physical_order &&
+           file_.key(order_.key).optional;
+}
+
+bool View::unkeyed(const void* record) const {
+    return lists_unkeyed() && !in_key(record);
+}
+
+int View::scan_key() const {
+    return unkeyed_pass_ ? db::physical_order : order_.key;
 }
 
 int View::compare_rows(const void* a, std::int64_t pa, const void* b, std::int64_t pb) const {
@@ -177,6 +195,24 @@ int View::compare_rows(const void* a, std::int64_t pa, const void* b, std::int64
         if (int c = compare_values(ka[i], kb[i]))
             return c;
     return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+std::size_t View::scan_file(const db::ScanSpec& reading, const db::RecordVisitor& visit) {
+    const std::size_t visited = file_.scan(reading, visit);
+    note_failure();
+    return visited;
+}
+
+std::int64_t View::count_file(const db::ScanSpec& reading) {
+    const std::int64_t n = file_.count(reading);
+    note_failure();
+    return n;
+}
+
+void View::note_failure() {
+    const db::LastError& e = db::last_error();
+    if (e.code != db::ErrorCode::None && !read_error_)
+        read_error_ = e;
 }
 
 Row View::make_row(const void* record, std::int64_t position) const {
@@ -274,15 +310,16 @@ std::optional<std::vector<View::Segment>> View::segments_for(int key, std::size_
 
 View::Plan View::make_plan() {
     Plan plan;
-    plan.key = order_.key;
+    const int order_key = scan_key();
+    plan.key = order_key;
     if (stopped_) {
         plan.kind = Plan::Kind::Nothing;
         return plan;
     }
     if (!filter_)
         return plan;
-    if (order_.key != db::physical_order) {
-        if (auto segments = segments_for(order_.key, 0)) {
+    if (order_key != db::physical_order) {
+        if (auto segments = segments_for(order_key, 0)) {
             if (segments->empty())
                 plan.kind = Plan::Kind::Nothing;
             plan.segments = std::move(*segments);
@@ -291,8 +328,8 @@ View::Plan View::make_plan() {
     }
     // The order key's second field: read under each leading value, which seeks from one
     // to the next; no range needs counting.
-    if (order_.key != db::physical_order) {
-        if (auto segments = segments_for(order_.key, 1)) {
+    if (order_key != db::physical_order) {
+        if (auto segments = segments_for(order_key, 1)) {
             plan.kind = segments->empty() ? Plan::Kind::Nothing : Plan::Kind::SkipScan;
             plan.segments = std::move(*segments);
             return plan;
@@ -302,7 +339,7 @@ View::Plan View::make_plan() {
     // when it is small enough.
     std::vector<std::pair<int, std::vector<Segment>>> ranges;
     for (int key = 0; key < file_.key_count(); ++key) {
-        if (key == order_.key)
+        if (key == order_key)
             continue;
         auto segments = segments_for(key, 0);
         if (!segments)
@@ -315,7 +352,8 @@ View::Plan View::make_plan() {
     }
     // Counting the ranges costs a walk of each; while the bounds stay the same the last
     // choice holds (a sorted read that finds its range grown past the limit drops it).
-    if (!sort_choice_ || !same_ranges(sort_choice_->ranges, ranges)) {
+    std::optional<SortChoice>& sort_choice = sort_choices_[unkeyed_pass_ ? 1 : 0];
+    if (!sort_choice || !same_ranges(sort_choice->ranges, ranges)) {
         std::optional<std::size_t> best;
         std::int64_t best_count = 0;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -325,7 +363,7 @@ View::Plan View::make_plan() {
                 reading.order = ranges[i].first;
                 reading.low = s.low;
                 reading.high = s.high;
-                const std::int64_t c = file_.count(reading);
+                const std::int64_t c = count_file(reading);
                 if (c < 0 || count + c > sort_limit) {
                     count = sort_limit + 1;
                     break;
@@ -337,11 +375,11 @@ View::Plan View::make_plan() {
                 best_count = count;
             }
         }
-        sort_choice_ = SortChoice{ranges, best ? ranges[*best].first : db::physical_order};
+        sort_choice = SortChoice{ranges, best ? ranges[*best].first : db::physical_order};
     }
-    if (sort_choice_->key != db::physical_order) {
+    if (sort_choice->key != db::physical_order) {
         for (auto& [key, segments] : ranges)
-            if (key == sort_choice_->key)
+            if (key == sort_choice->key)
                 return Plan{Plan::Kind::Sorted, key, std::move(segments)};
     }
     return plan;
@@ -363,7 +401,7 @@ std::optional<db::Value> View::leading_value(int key, const std::optional<db::Va
             reading.low = std::move(bound);
     }
     std::optional<db::Value> found;
-    file_.scan(reading, [&](const void* record, std::int64_t) {
+    scan_file(reading, [&](const void* record, std::int64_t) {
         ++records_read_;
         found = file_.key_values(key, record).front();
         return false;
@@ -372,7 +410,44 @@ std::optional<db::Value> View::leading_value(int key, const std::optional<db::Va
 }
 
 std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std::size_t n,
-                            const std::optional<std::vector<db::Value>>& leading) {
+                            const std::optional<std::vector<db::Value>>& leading, bool inclusive) {
+    if (!lists_unkeyed())
+        return read_part(anchor, backward, n, leading, inclusive);
+    // The key's own records, then those it leaves out, in record order.
+    const bool from_unkeyed = anchor && !in_key(anchor->data());
+    auto unkeyed_part = [&](const std::optional<Row>& from, std::size_t count) {
+        unkeyed_pass_ = true;
+        struct Back {
+            bool& pass;
+            ~Back() { pass = false; }
+        } back{unkeyed_pass_};
+        return read_part(from, backward, count, std::nullopt, inclusive);
+    };
+    std::vector<Row> rows;
+    if (!backward) {
+        if (!from_unkeyed)
+            rows = read_part(anchor, false, n, leading, inclusive);
+        if (rows.size() < n) {
+            auto more = unkeyed_part(from_unkeyed ? anchor : std::nullopt, n - rows.size());
+            rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                        std::make_move_iterator(more.end()));
+        }
+        return rows;
+    }
+    if (!anchor || from_unkeyed)
+        rows = unkeyed_part(anchor, n);
+    if (rows.size() < n) {
+        auto keyed = read_part(from_unkeyed ? std::nullopt : anchor, true, n - rows.size(),
+                               std::nullopt, inclusive);
+        rows.insert(rows.begin(), std::make_move_iterator(keyed.begin()),
+                    std::make_move_iterator(keyed.end()));
+    }
+    return rows;
+}
+
+std::vector<Row> View::read_part(const std::optional<Row>& anchor, bool backward, std::size_t n,
+                                 const std::optional<std::vector<db::Value>>& leading,
+                                 bool inclusive) {
     std::vector<Row> rows;
     if (n == 0)
         return rows;
@@ -380,7 +455,7 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
     if (plan.kind == Plan::Kind::Nothing)
         return rows;
     if (plan.kind == Plan::Kind::Sorted)
-        return read_sorted(plan, anchor, backward, n, leading);
+        return read_sorted(plan, anchor, backward, n, leading, inclusive);
 
     std::vector<Segment> segments = plan.segments;
     if (segments.empty())
@@ -389,7 +464,7 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         std::reverse(segments.begin(), segments.end());
     const bool skip = plan.kind == Plan::Kind::SkipScan;
 
-    const bool keyed = order_.key != db::physical_order;
+    const bool keyed = scan_key() != db::physical_order;
     const bool grouped = keyed && !then_by_fields_.empty();
     std::vector<Row> group; // rows of equal key values, sorted by the further fields
     std::vector<db::Value> group_key;
@@ -398,6 +473,8 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         if (!anchor)
             return true;
         const int c = compare_rows(r.data(), r.position, anchor->data(), anchor->position);
+        if (inclusive && c == 0)
+            return true;
         return backward ? c < 0 : c > 0;
     };
     auto flush = [&] {
@@ -417,18 +494,19 @@ std::vector<Row> View::read(const std::optional<Row>& anchor, bool backward, std
         reading.backward = backward;
         reading.low = segment.low;
         reading.high = segment.high;
+        reading.outside_of = unkeyed_pass_ ? order_.key : -1;
         if (from_anchor && leading) {
             reading.from = db::Anchor{*leading, 0, true};
         } else if (from_anchor && anchor) {
             if (!keyed)
-                reading.from = db::Anchor{{}, anchor->position, false};
+                reading.from = db::Anchor{{}, anchor->position, inclusive};
             else if (grouped)
                 reading.from = db::Anchor{file_.key_values(plan.key, anchor->data()), 0, true};
             else
-                reading.from =
-                    db::Anchor{file_.key_values(plan.key, anchor->data()), anchor->position, false};
+                reading.from = db::Anchor{file_.key_values(plan.key, anchor->data()),
+                                          anchor->position, inclusive};
         }
-        file_.scan(reading, [&](const void* record, std::int64_t position) {
+        scan_file(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             if (!accepts(record) || !in_order_key(record))
                 return true;
@@ -503,6 +581,8 @@ View::Segment View::under(const db::Value& leading, const Segment& segment) {
 
 std::vector<db::Value> View::sort_key(const void* record) const {
     std::vector<db::Value> key;
+    if (unkeyed_pass_)
+        return key; // record order
     if (order_.key != db::physical_order)
         key = file_.key_values(order_.key, record);
     for (int f : then_by_fields_)
@@ -522,7 +602,8 @@ int compare_keys(const std::vector<db::Value>& a, std::int64_t pa, const std::ve
 
 std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& anchor,
                                    bool backward, std::size_t n,
-                                   const std::optional<std::vector<db::Value>>& leading) {
+                                   const std::optional<std::vector<db::Value>>& leading,
+                                   bool inclusive) {
     struct Entry {
         std::vector<db::Value> key;
         Row row;
@@ -534,7 +615,8 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         reading.order = plan.key;
         reading.low = segment.low;
         reading.high = segment.high;
-        file_.scan(reading, [&](const void* record, std::int64_t position) {
+        reading.outside_of = unkeyed_pass_ ? order_.key : -1;
+        scan_file(reading, [&](const void* record, std::int64_t position) {
             ++records_read_;
             ++range_size;
             if (accepts(record) && in_order_key(record))
@@ -543,7 +625,7 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         });
     }
     if (range_size > sort_limit)
-        sort_choice_.reset(); // grown since it was counted: count again next time
+        sort_choices_[unkeyed_pass_ ? 1 : 0].reset(); // grown since counted: count again
     std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
         return compare_keys(a.key, a.row.position, b.key, b.row.position) < 0;
     });
@@ -554,7 +636,7 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
     };
     std::size_t begin = 0;
     std::size_t end = all.size();
-    if (leading && order_.key != db::physical_order) {
+    if (leading && scan_key() != db::physical_order) {
         begin = index_of([&](const Entry& e) {
             for (std::size_t i = 0; i < leading->size() && i < e.key.size(); ++i)
                 if (int c = compare_values(e.key[i], (*leading)[i]))
@@ -570,11 +652,13 @@ std::vector<Row> View::read_sorted(const Plan& plan, const std::optional<Row>& a
         const auto key = sort_key(anchor->data());
         if (backward)
             end = index_of([&](const Entry& e) {
-                return compare_keys(e.key, e.row.position, key, anchor->position) < 0;
+                const int c = compare_keys(e.key, e.row.position, key, anchor->position);
+                return inclusive ? c <= 0 : c < 0;
             });
         else
             begin = index_of([&](const Entry& e) {
-                return compare_keys(e.key, e.row.position, key, anchor->position) <= 0;
+                const int c = compare_keys(e.key, e.row.position, key, anchor->position);
+                return inclusive ? c < 0 : c <= 0;
             });
     }
     if (begin > end)
@@ -598,6 +682,12 @@ std::vector<Row> View::after(const Row& row, std::size_t n) {
 }
 std::vector<Row> View::before(const Row& row, std::size_t n) {
     return read(row, true, n);
+}
+std::vector<Row> View::from_row(const Row& row, std::size_t n) {
+    return read(row, false, n, std::nullopt, true);
+}
+std::vector<Row> View::last_in_key(std::size_t n) {
+    return read_part(std::nullopt, true, n, std::nullopt, false);
 }
 
 std::vector<Row> View::from_key(const std::vector<db::Value>& leading, std::size_t n) {
@@ -629,7 +719,7 @@ std::optional<Row> View::reread(const Row& row) {
     reading.order = db::physical_order;
     reading.from = db::Anchor{{}, row.position, true};
     reading.limit = 1;
-    file_.scan(reading, [&](const void* record, std::int64_t position) {
+    scan_file(reading, [&](const void* record, std::int64_t position) {
         ++records_read_;
         if (position == row.position)
             found = make_row(record, position);
@@ -642,8 +732,9 @@ std::size_t View::for_each(const std::function<bool(const Row&)>& visit) {
     constexpr std::size_t page = 512;
     std::size_t visited = 0;
     // A sorted range is read once, not once a page.
-    if (const Plan plan = make_plan(); plan.kind == Plan::Kind::Sorted) {
-        for (const auto& r : read_sorted(plan, std::nullopt, false, SIZE_MAX, std::nullopt)) {
+    if (const Plan plan = make_plan(); plan.kind == Plan::Kind::Sorted && !lists_unkeyed()) {
+        for (const auto& r :
+             read_sorted(plan, std::nullopt, false, SIZE_MAX, std::nullopt, false)) {
             ++visited;
             if (!visit(r))
                 break;

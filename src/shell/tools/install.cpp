@@ -120,9 +120,17 @@ int prepare_operators_file(const fs::path& folder) {
         return 1;
     }
     // Claim the name first: a file another run (or anyone) put there, even a link, is never
-    // written over, and only a file this run made is removed when it fails. The umask gives
-    // it the mode of the other data files: it is enciphered, and other accounts may share it.
-    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // written over, and only a file this run made is removed when it fails. It gets the mode
+    // of the other data files, for the owner and the office's group only, whatever the umask.
+    constexpr mode_t data_file_mode = 0660;
+    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, data_file_mode);
+    if (claim >= 0 && ::fchmod(claim, data_file_mode) != 0) {
+        std::fprintf(stderr, "halvorin-install: cannot set the mode of %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        ::close(claim);
+        fs::remove(path, ec);
+        return 1;
+    }
     if (claim < 0) {
         if (errno == EEXIST) {
             std::printf("%s is present; left as it is.\n", path.c_str());

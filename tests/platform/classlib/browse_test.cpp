@@ -133,6 +133,7 @@ protected:
     static constexpr int list = 1, locator = 2, insert = 3, change = 4, erase = 5, query_button = 6,
                          print = 7, close = 8, select = 9, toolbox = 10, sheet = 11;
     std::string entry_picture = "@s20"; // the locator entry's picture
+    bool with_scale = true;             // the order has a thumb scale
     // Further set-up of a test, after the standard one.
     std::function<void(cl::ListBrowser&)> customise;
     // Runs on the browse's thread when the test posts a user event (run_in_thread).
@@ -262,9 +263,13 @@ protected:
             case SeekerKind::none:
                 break;
             }
-            b.add_order(views::Order{order, {}}, std::move(s),
-                        std::make_unique<cl::TextThumbScale>(
-                            field, cl::TextThumbScale::Alphabet::letters_and_digits));
+            std::unique_ptr<cl::ThumbScale> scale;
+            if (with_scale) {
+                scale = std::make_unique<cl::TextThumbScale>(
+                    field, order == by_date ? cl::TextThumbScale::Alphabet::digits
+                                            : cl::TextThumbScale::Alphabet::letters_and_digits);
+            }
+            b.add_order(views::Order{order, {}}, std::move(s), std::move(scale));
             b.set_buttons({insert, change, erase, 0, print, query_button, 0, 0});
             b.set_filter("slt:lastname = ''");
             query.set_notice([](std::string_view, std::string_view) {});
@@ -368,6 +373,111 @@ TEST_F(BrowseTest, PagesForwardAndBackOverTenThousandRowsOfAFilteredView) {
     EXPECT_EQ(key_of(slot_of(buffer)), keys[2]);
     EXPECT_EQ(buffer_position, browser->current()->position);
     EXPECT_EQ(w.rows(list)[2][2], text(make_slot(3).resource));
+    w.press(close);
+}
+
+TEST_F(BrowseTest, TheScrollBarAndWheelMoveTenThousandRowsReadingAPageAtATime) {
+    const int n = 10000;
+    fill(n);
+    start();
+    auto keys = expected(n, by_date);
+    const auto page = static_cast<std::size_t>(browser->page_size());
+    ASSERT_GE(page, 3u);
+    auto w = driver.window("Open Slots");
+    auto slice = [&](std::size_t from) {
+        return std::vector<std::string>(keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                        keys.begin() + static_cast<std::ptrdiff_t>(from + page));
+    };
+    // The thumb stands where the scale puts the highlighted record: the dates from the
+    // list's first to its last.
+    cl::TextThumbScale scale("SLT:DATE", cl::TextThumbScale::Alphabet::digits);
+    scale.set_range(keys.front().substr(0, 5), keys.back().substr(0, 5));
+    // Away from the list's ends the thumb keeps off the ends of the bar.
+    auto place = [&](const std::string& key) {
+        return std::clamp(scale.percent_of_text(key.substr(0, 5)), 1, 99);
+    };
+    EXPECT_EQ(w.thumb(list), 0);
+
+    const int lines = 3; // rows a wheel notch scrolls, the toolkit's default
+    w.wheel(list, 2);
+    EXPECT_EQ(page_keys(), slice(2 * lines));
+    EXPECT_EQ(highlighted_key(), keys[2 * lines]) << "the highlighted row scrolled out";
+    EXPECT_EQ(key_of(slot_of(buffer)), keys[2 * lines]) << "and the buffer follows it";
+    w.pick(list, 3);
+    w.wheel(list, -1);
+    EXPECT_EQ(page_keys(), slice(lines));
+    EXPECT_EQ(highlighted_key(), keys[2 * lines + 2]) << "a row still shown keeps the highlight";
+    w.scroll_arrow(list, true);
+    EXPECT_EQ(page_keys(), slice(lines + 1));
+    w.scroll_arrow(list, false);
+    w.scroll_arrow(list, false);
+    EXPECT_EQ(page_keys(), slice(lines - 1));
+
+    // The track pages; the highlight keeps its place on the page.
+    w.focus(list);
+    w.key(ui::keys::home);
+    w.scroll_track(list, true);
+    w.scroll_track(list, true);
+    EXPECT_EQ(page_keys(), slice(2 * page));
+    EXPECT_EQ(w.thumb(list), place(highlighted_key()));
+    w.scroll_track(list, false);
+    EXPECT_EQ(page_keys(), slice(page));
+
+    // The thumb dragged halfway: the first row at the date the scale puts there, read from
+    // its key position, not by reading the rows before it.
+    const std::uint64_t read_before = browser->view().records_read();
+    w.drag_thumb(list, 50);
+    const std::uint64_t read = browser->view().records_read() - read_before;
+    const auto at = std::find(keys.begin(), keys.end(), highlighted_key());
+    ASSERT_NE(at, keys.end());
+    ASSERT_NE(at, keys.begin());
+    EXPECT_EQ(page_keys(), slice(static_cast<std::size_t>(at - keys.begin())));
+    EXPECT_LT(at[-1].substr(0, 5), at->substr(0, 5)) << "the first slot of a day, as located";
+    EXPECT_NEAR(place(*at), 50, 2);
+    EXPECT_EQ(w.thumb(list), place(*at));
+    EXPECT_LT(read, 40 * page) << "each place of the drag reads about a page";
+
+    w.drag_thumb(list, 100);
+    EXPECT_EQ(page_keys(), slice(keys.size() - page));
+    EXPECT_EQ(highlighted_key(), keys.back());
+    EXPECT_EQ(w.thumb(list), 100);
+    w.wheel(list, 1); // nothing further
+    EXPECT_EQ(page_keys(), slice(keys.size() - page));
+    w.drag_thumb(list, 0);
+    EXPECT_EQ(page_keys(), slice(0));
+    EXPECT_EQ(w.thumb(list), 0);
+    w.press(close);
+}
+
+TEST_F(BrowseTest, WithoutAThumbScaleTheThumbMarksTheEndsAndTheMiddle) {
+    fill(600);
+    with_scale = false;
+    start();
+    auto keys = expected(600, by_date);
+    const auto page = static_cast<std::size_t>(browser->page_size());
+    auto w = driver.window("Open Slots");
+    EXPECT_EQ(w.thumb(list), 0) << "the first page";
+    w.scroll_track(list, true);
+    EXPECT_EQ(w.thumb(list), 50);
+    EXPECT_EQ(page_keys().front(), keys[page]);
+    w.drag_thumb(list, 40); // no place to go between the ends
+    EXPECT_EQ(page_keys().front(), keys[page]);
+    EXPECT_EQ(w.thumb(list), 50);
+    w.drag_thumb(list, 100);
+    EXPECT_EQ(highlighted_key(), keys.back());
+    EXPECT_EQ(w.thumb(list), 100);
+    w.press(close);
+}
+
+TEST_F(BrowseTest, AListThatFitsHasADisabledScrollBarAndTheWheelDoesNothing) {
+    fill(5);
+    start();
+    auto w = driver.window("Open Slots");
+    ASSERT_EQ(page_keys().size(), 4u);
+    EXPECT_EQ(w.thumb(list), -1);
+    EXPECT_THROW(w.scroll_track(list, true), std::runtime_error);
+    w.wheel(list, 3);
+    EXPECT_EQ(page_keys(), expected(5, by_date));
     w.press(close);
 }
 
@@ -769,11 +879,11 @@ TEST_F(BrowseTest, TheTabsOfASheetChooseTheOrderAndStayOnTheRecord) {
     w.key(ui::keys::letter('D'));
     EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
     const int delta = browser->thumb();
-    EXPECT_EQ(delta, 12) << "\"DEL\" over 26 letters";
-    run_in_thread([](cl::ListBrowser& b) { EXPECT_TRUE(b.move_to_thumb(10)); });
+    EXPECT_EQ(delta, 44) << "\"DEL\" between the list's \"ALP\" and \"GOL\" over 26 letters";
+    run_in_thread([](cl::ListBrowser& b) { EXPECT_TRUE(b.move_to_thumb(40)); });
     EXPECT_EQ(text(slot_of(*browser->current()).resource).substr(0, 5), "Delta");
     w.key(ui::keys::home);
-    EXPECT_LE(browser->thumb(), 2) << "\"Alpha\" lies at the start";
+    EXPECT_EQ(browser->thumb(), 0) << "\"Alpha\" lies at the start";
 
     w.tab(sheet, 1);
     EXPECT_EQ(browser->order(), 0);
@@ -870,6 +980,38 @@ TEST(ThumbScales, TextAndNumberPlaces) {
     cl::TextThumbScale digits("F", cl::TextThumbScale::Alphabet::letters_and_digits);
     EXPECT_LT(digits.percent_of_text("9"), digits.percent_of_text("A"));
     EXPECT_EQ(digits.percent_of_text("0"), 0);
+
+    // Over a list's own range: the places spread between its first and last values, past
+    // what both begin with; a place maps back to the text a locator finds it at.
+    cl::TextThumbScale days("F", cl::TextThumbScale::Alphabet::digits);
+    days.set_range("81453", "81457 ");
+    struct DayCase {
+        const char* text;
+        int percent;
+    };
+    for (const DayCase& c : {DayCase{"81453", 0}, DayCase{"81454", 25}, DayCase{"81455", 50},
+                             DayCase{"81457", 100}, DayCase{"7000", 0}, DayCase{"9", 100}})
+        EXPECT_EQ(days.percent_of_text(c.text), c.percent) << c.text;
+    EXPECT_EQ(std::get<std::string>(days.value_at(50)), "81455");
+    EXPECT_EQ(std::get<std::string>(days.value_at(75)), "81456");
+    EXPECT_EQ(std::get<std::string>(days.value_at(0)), "8145") << "at or before the first day";
+    cl::TextThumbScale names("F");
+    names.set_range("Adams", "young");
+    last = 0;
+    for (const char* t : {"Adams", "baker", "Clark", "Miller", "o'brien", "Smith", "Young"}) {
+        int p = names.percent_of_text(t);
+        EXPECT_GE(p, last) << t;
+        last = p;
+    }
+    EXPECT_EQ(last, 100);
+    for (int p : {10, 37, 50, 90}) {
+        const int back = names.percent_of_text(std::get<std::string>(names.value_at(p)));
+        EXPECT_LE(back, p);
+        EXPECT_GE(back, p - 1);
+    }
+    cl::TextThumbScale one("F");
+    one.set_range("Smith", "SMITH");
+    EXPECT_EQ(one.percent_of_text("Smith"), 0) << "a list of one name: no division by zero";
 
     cl::NumberThumbScale dates("F", 82000, 82100);
     EXPECT_EQ(dates.percent_of_number(82050), 50);

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -302,6 +303,56 @@ TEST_F(SettingsFileTest, BadNamesAndUnusableFilesAreRefusedWithoutLoss) {
 
     SettingsFile never_set_up;
     EXPECT_FALSE(never_set_up.put("S", "X", "v"));
+}
+
+// Two programs writing at once, each into a section of its own and into one they share:
+// every put that said it succeeded is in the file afterwards.
+TEST_F(SettingsFileTest, TwoProcessesWritingAtOnceKeepEveryEntryTheyWrote) {
+    constexpr int puts = 150;
+    auto writer = [&](const std::string& name) {
+        SettingsFile settings = open();
+        int failed = 0;
+        for (int i = 0; i < puts; ++i) {
+            const std::string value = name + std::to_string(i);
+            if (!settings.put(name, "E" + std::to_string(i), value) ||
+                !settings.put("Shared", name + std::to_string(i), value)) {
+                ++failed;
+            }
+        }
+        return failed;
+    };
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(writer("Child") == 0 ? 0 : 1);
+    }
+    const int failed_here = writer("Parent");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(failed_here, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    SettingsFile settings = open();
+    int missing = 0;
+    for (const std::string name : {"Parent", "Child"}) {
+        for (int i = 0; i < puts; ++i) {
+            const std::string value = name + std::to_string(i);
+            missing += settings.get(name, "E" + std::to_string(i)) != value;
+            missing += settings.get("Shared", name + std::to_string(i)) != value;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"halvorin.ini"});
+}
+
+TEST_F(SettingsFileTest, ANewFileIsForItsOwnerAndGroupOnly) {
+    const mode_t before = ::umask(022);
+    SettingsFile settings = open();
+    const bool written = static_cast<bool>(settings.put("S", "X", "1"));
+    ::umask(before);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST_F(SettingsFileTest, RewriteKeepsTheFilesPermissions) {

@@ -99,9 +99,46 @@ TEST(DbCsv, ReadsTheAwkwardCases) {
          {{"x", "y", "z", 123}, {"x", "y", "z", 12}, {"x", "y", "z", -5}}},
         {"", {}},
         {"\"", {{"", "", "", 0}}},
+        {"\xEF\xBB\xBF\"a\",b\r\n", {{"a", "b", "", 0}}}, // a byte-order mark
+        {"a\r\n\xEF\xBB\xBF"
+         "b\r\n",
+         {{"a", "", "", 0},
+          {"\xEF\xBB\xBF"
+           "b",
+           "", "", 0}}}, // at the start only
+        {"a,\xC3\xA9\xC3\xA9\xC3\xA9,c\r\n",
+         {{"a", "\xC3\xA9\xC3\xA9", "c", 0}}}, // whole characters
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_all(c.text), c.records) << c.text;
+}
+
+TEST(DbCsv, TellsWhereAQuotationMarkIsNeverClosedAndOnWhichLine) {
+    struct Case {
+        std::string text;
+        std::size_t offset;   // of the record read
+        std::size_t unclosed; // npos: none
+        std::size_t line;     // of the unclosed mark, as an editor counts
+    };
+    constexpr std::size_t none = std::string_view::npos;
+    const Case cases[] = {
+        {"\"a\",b\r\n", 0, none, 0},
+        {"\"\",\"\"\r\n", 0, none, 0},
+        {"\"never closed,x\r\nmore", 0, 0, 1},
+        {"a\r\nb,c,\"d\r\ne\r\n", 3, 7, 2},
+        {"\"two\r\nlines\",b\r\n\"three", 16, 16, 3},
+        {"\"", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        Rec r;
+        std::size_t unclosed = 0;
+        csv::decode(rec_layout(), c.text, c.offset, &r, &unclosed);
+        EXPECT_EQ(unclosed, c.unclosed);
+        if (c.unclosed != none) {
+            EXPECT_EQ(csv::line_at(c.text, unclosed), c.line);
+        }
+    }
 }
 
 TEST(DbCsv, RoundTrip) {

@@ -1,5 +1,6 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
+#include "support/damage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -272,6 +275,79 @@ TEST_F(DbFile, OpenRefusals) {
     EXPECT_EQ(junk.open().code, ErrorCode::UnreadableFile);
 }
 
+TEST_F(DbFile, ADamagedFileSaysSoAndAScanKeepsWhatLiesBeforeTheDamage) {
+    constexpr int total = 3000;
+    Transaction tx;
+    ASSERT_TRUE(tx.begin({file.get()}));
+    for (int i = 0; i < total; ++i) {
+        dbtest::fill(*file, "Room " + std::to_string(i % 7), std::to_string(70000 + i), i + 1,
+                     "Name " + std::to_string(i));
+        std::memset(rec().memo, 'm', sizeof rec().memo);
+        ASSERT_TRUE(file->add()) << last_error().text();
+    }
+    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(halvorin::test::zero_middle_pages(path, 3));
+    ASSERT_TRUE(file->open()) << last_error().text(); // its first pages are sound
+
+    std::size_t visited = 0;
+    const std::size_t scanned = file->scan({}, [&](const void*, std::int64_t) {
+        ++visited;
+        return true;
+    });
+    EXPECT_EQ(last_error().code, ErrorCode::DamagedFile);
+    EXPECT_EQ(last_error().text(), "Data File Is Damaged");
+    EXPECT_EQ(last_error().file, "dates.tps");
+    EXPECT_GT(visited, 0u);
+    EXPECT_LT(visited, std::size_t{total});
+    EXPECT_EQ(scanned, visited);
+
+    EXPECT_EQ(file->build_keys().code, ErrorCode::DamagedFile);
+    file->set(physical_order);
+    Status s;
+    while ((s = file->next()))
+        ;
+    EXPECT_EQ(s.code, ErrorCode::DamagedFile);
+}
+
+TEST(DbFileModes, NewFilesAreForTheOwnerAndTheGroupOnly) {
+    dbtest::TempFolder tmp;
+    struct Case {
+        const char* name;
+        Driver driver;
+        mode_t umask;
+    };
+    const Case cases[] = {
+        {"dates.tps", Driver::Indexed, 022},
+        {"people.tps", Driver::Indexed, 0},
+        {"appts.csv", Driver::CommaSeparated, 022},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t before = ::umask(c.umask);
+        FileDefinition def = dbtest::slot_definition(tmp.file(c.name));
+        def.driver = c.driver;
+        if (c.driver == Driver::CommaSeparated)
+            def.keys.clear();
+        File f(def);
+        EXPECT_TRUE(f.create()) << last_error().text();
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat(tmp.file(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+    }
+    // A file that is there keeps the mode its owner gave it.
+    ASSERT_EQ(::chmod(tmp.file("appts.csv").c_str(), 0600), 0);
+    FileDefinition def = dbtest::slot_definition(tmp.file("appts.csv"));
+    def.driver = Driver::CommaSeparated;
+    def.keys.clear();
+    File again(def);
+    EXPECT_TRUE(again.create());
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp.file("appts.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(DbFile, CloseAllFilesEndsPendingWork) {
     dbtest::fill(*file, "Appended", "72687", 1);
     ASSERT_TRUE(file->append());
@@ -508,6 +584,103 @@ TEST_F(DbFile, SharedBufferIsOneForAllThreads) {
     platform::runtime::start([&] { seen = TEXT(shared.record_as<Slot>().lastname); });
     platform::runtime::run_ready();
     EXPECT_EQ(seen, "Seen");
+}
+
+TEST_F(DbFile, PutAndEraseWriteOverTheIdentityGivenNotWhereTheBufferWasLastRead) {
+    add("a", "72687", 1);
+    add("b", "72687", 2);
+    add("c", "72687", 3);
+    ASSERT_TRUE(file->get_at(1));
+    const RecordIdentity first = file->identity();
+    EXPECT_EQ(first.position, 1);
+    const Slot shown = rec();
+    ASSERT_TRUE(file->get_at(2)); // the buffer moves on
+    rec() = shown;
+    SET_TEXT(rec().lastname, "Edited");
+    file->set_identity(first);
+    ASSERT_TRUE(file->put());
+    EXPECT_EQ(file->position(), 1);
+    EXPECT_EQ(scan_names({}), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_TRUE(file->get_at(1));
+    EXPECT_EQ(TEXT(rec().lastname), "Edited");
+    ASSERT_TRUE(file->get_at(2));
+    EXPECT_EQ(TEXT(rec().lastname), "");
+    // The copy read before the edit no longer matches the stored record.
+    file->set_identity(first);
+    EXPECT_EQ(file->put().code, ErrorCode::RecordChanged);
+    EXPECT_EQ(file->erase().code, ErrorCode::RecordChanged);
+    ASSERT_TRUE(file->get_at(3));
+    file->set_identity(file->identity());
+    ASSERT_TRUE(file->erase());
+    EXPECT_EQ(scan_names({}), (std::vector<std::string>{"a", "b"}));
+    // A record not stored has nothing to write over.
+    file->set_identity({});
+    EXPECT_EQ(file->put().code, ErrorCode::NoCurrentRecord);
+}
+
+TEST_F(DbFile, AHeldSharedBufferHoldsTheThreadsRecordWheneverThatThreadRuns) {
+    namespace rt = platform::runtime;
+    FileDefinition def = dbtest::slot_definition(tmp.file("people.tps"));
+    def.shared_buffer = true;
+    File shared(def);
+    ASSERT_TRUE(shared.create());
+    ASSERT_TRUE(shared.open());
+    for (const char* name : {"a", "b"}) {
+        dbtest::fill(shared, name, "72687", 1);
+        ASSERT_TRUE(shared.add());
+    }
+    auto& buffer = shared.record_as<Slot>();
+    auto shown = [&] { return TEXT(buffer.resource) + "/" + TEXT(buffer.lastname); };
+    bool go = false;
+    auto wait = [&] { rt::wait_until([&] { return std::exchange(go, false); }); };
+    std::vector<std::string> seen; // what each thread finds when it runs again
+    const rt::ThreadId a = rt::start([&] {
+        ASSERT_TRUE(shared.open());
+        ASSERT_TRUE(shared.get_at(1));
+        RecordHold hold = shared.hold_record();
+        SET_TEXT(buffer.lastname, "Typed"); // an edit not yet written
+        {
+            RecordHold nested = shared.hold_record(); // a second window on this thread
+            wait();
+        }
+        seen.push_back("a: " + shown() + " at " + std::to_string(shared.position()));
+        EXPECT_TRUE(shared.put());
+        wait();
+        seen.push_back("a: " + shown());
+        hold = RecordHold{};
+        wait();
+        seen.push_back("a: " + shown());
+    });
+    const rt::ThreadId b = rt::start([&] {
+        ASSERT_TRUE(shared.open());
+        seen.push_back("b: " + shown());
+        ASSERT_TRUE(shared.get_at(2));
+        wait();
+        seen.push_back("b: " + shown());
+        ASSERT_TRUE(shared.get_at(2));
+    });
+    auto resume = [&](rt::ThreadId id) {
+        go = true;
+        rt::wake(id);
+        rt::run_ready();
+    };
+    rt::run_ready(); // a holds record 1 and waits; b reads record 2
+    resume(a);       // a finds its own record, edit and position, and writes it
+    resume(b);       // threads see what a left in the buffer, as they share it
+    resume(a);       // b read record 2 again, a still finds its own; then lets go
+    ASSERT_TRUE(shared.get_at(2));
+    resume(a); // no longer held: a sees what was read last
+    EXPECT_FALSE(rt::is_alive(a));
+    EXPECT_FALSE(rt::is_alive(b));
+    const std::vector<std::string> expected = {"b: a/Typed", "a: a/Typed at 1", "b: a/Typed",
+                                               "a: a/Typed", "a: b/"};
+    EXPECT_EQ(seen, expected);
+    std::vector<std::string> stored;
+    shared.scan({}, [&](const void* r, std::int64_t) {
+        stored.push_back(TEXT(static_cast<const Slot*>(r)->lastname));
+        return true;
+    });
+    EXPECT_EQ(stored, (std::vector<std::string>{"Typed", ""}));
 }
 
 TEST_F(DbFile, EmptyAndOptions) {

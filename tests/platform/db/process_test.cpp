@@ -3,11 +3,13 @@
 #include "platform/runtime/runtime.h"
 #include "support.h"
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,6 +119,38 @@ TEST_F(DbProcess, PutOnARecordTheOtherProcessChangedIsRefused) {
     EXPECT_EQ(f.put().code, ErrorCode::RecordChanged);
     ASSERT_TRUE(f.get_at(1));
     EXPECT_EQ(TEXT(f.record_as<Slot>().lastname), "Booked by the other");
+}
+
+TEST_F(DbProcess, TheVersionMovesWithEveryWriteHereAndWithTheOtherProcessCommits) {
+    File f(dbtest::slot_definition(path));
+    ASSERT_TRUE(f.open());
+    std::uint64_t v = f.version();
+    auto moved = [&] {
+        const std::uint64_t now = f.version();
+        return std::exchange(v, now) != now;
+    };
+    ASSERT_TRUE(f.get_at(1));
+    f.scan({}, [](const void*, std::int64_t) { return true; });
+    EXPECT_FALSE(moved()) << "reads";
+    dbtest::fill(f, "Desk", "72688", 2);
+    ASSERT_TRUE(f.add());
+    EXPECT_TRUE(moved()) << "add";
+    EXPECT_FALSE(moved()) << "nothing since";
+    SET_TEXT(f.record_as<Slot>().lastname, "Booked");
+    ASSERT_TRUE(f.put());
+    EXPECT_TRUE(moved()) << "put";
+    ASSERT_EQ(in_child([&] {
+                  File g(dbtest::slot_definition(path));
+                  if (!g.open())
+                      return 90;
+                  dbtest::fill(g, "Hall", "72689", 3);
+                  return code(g.add());
+              }),
+              0);
+    EXPECT_TRUE(moved()) << "the other process added a record";
+    EXPECT_FALSE(moved());
+    ASSERT_TRUE(f.erase());
+    EXPECT_TRUE(moved()) << "erase";
 }
 
 TEST_F(DbProcess, TransactionKilledBeforeCommitLeavesBothFiles) {
@@ -266,6 +300,86 @@ TEST_F(DbProcess, ALockWaitGivesTheOtherThreadsTheirTurn) {
     EXPECT_EQ(f.records(), 2);
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         ::close(fd);
+}
+
+// The other process adds a record every millisecond; every open here is a new connection
+// whose schema check meets those commits' locks now and then (about one open in a hundred
+// did) and must wait for them, never take them for a file whose fields differ.
+TEST_F(DbProcess, OpensBesideAnotherProcessCommittingNeverFail) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        File g(dbtest::slot_definition(path));
+        if (!g.open())
+            ::_exit(90);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(91);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+            dbtest::fill(g, "Writer", std::to_string(i), 1, "Name");
+            if (!g.add())
+                ::_exit(93);
+            ::usleep(1000); // the next station's booking
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::vector<std::string> failures;
+    int opens = 0;
+    int status = 0;
+    for (; ::waitpid(pid, &status, WNOHANG) == 0; ++opens) {
+        File f(dbtest::slot_definition(path));
+        Status s = f.open();
+        if (!s)
+            failures.push_back(std::string(s.text()) + " (" + last_error().detail + ")");
+        else if (f.records() < 1)
+            failures.push_back("records " + std::string(last_error().text()));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(opens, 0);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << opens << ", first "
+                                  << failures.front();
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// An open that another process's exclusive open refuses is tried again after the lock
+// recovery time is sent; that attempt waits for the other to close, up to that time.
+TEST_F(DbProcess, TheSecondOpenWaitsOutAnExclusiveOpen) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        File g(dbtest::slot_definition(path));
+        if (!g.open(OpenMode::exclusive()))
+            ::_exit(90);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(91);
+        ::usleep(400 * 1000);
+        g.close();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    File f(dbtest::slot_definition(path));
+    EXPECT_EQ(f.open().code, ErrorCode::AccessDenied); // the first attempt: at once
+    ASSERT_TRUE(f.send("Recover=0"));
+    EXPECT_EQ(f.open(OpenMode::shared(), true).code, ErrorCode::AccessDenied);
+    ASSERT_TRUE(f.send("Recover=10"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(f.open(OpenMode::shared(), true)) << last_error().text();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(f.opened_read_only());
+    EXPECT_EQ(f.records(), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 } // namespace

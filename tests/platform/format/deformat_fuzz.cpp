@@ -1,10 +1,12 @@
 // libFuzzer target: a picture line, a newline, then typed text. Whatever comes in, parsing,
-// deformatting and formatting must neither crash nor read out of bounds, and a date read
-// through a four-digit-year picture must show and read back as the same day.
+// deformatting and formatting must neither crash nor read out of bounds, a date read
+// through a four-digit-year picture must show and read back as the same day, a pattern's
+// stored text must read back as itself, and a cut of UTF-8 text must stay UTF-8.
 
 #include "platform/format/clock.h"
 #include "platform/format/number.h"
 #include "platform/format/picture.h"
+#include "platform/format/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome<std::string> as_text = picture.deformat_text(typed);
     if (as_text)
         (void)picture.format_text(as_text.value());
+    // What a pattern stores is taken again as it stands.
+    if (as_text && picture.kind() == PictureKind::pattern) {
+        const Outcome<std::string> again = picture.deformat_text(as_text.value());
+        if (!again || again.value() != as_text.value())
+            std::abort();
+    }
+    // A cut of well-formed text is well-formed.
+    if (is_utf8(typed)) {
+        for (std::size_t bytes = 0; bytes <= typed.size(); ++bytes)
+            if (!is_utf8(utf8_prefix(typed, bytes)))
+                std::abort();
+    }
     const Outcome<double> value = picture.deformat(typed);
     if (!value)
         return 0;

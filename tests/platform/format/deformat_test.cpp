@@ -268,6 +268,74 @@ TEST_F(Deformat, PatternPictureOnATextStoresTheFormattedText) {
     EXPECT_EQ(deformat_plain(ssn.deformat_text("123 45 6789").value()), "123456789");
 }
 
+TEST_F(Deformat, PatternPicturesRefuseWhatTheyCannotHoldAndSayWhatTheyTake) {
+    // The program's pattern pictures, and one with places that may stay blank.
+    struct Case {
+        const char* picture;
+        const char* typed;
+        const char* stored;  // nullptr: refused
+        const char* message; // the refusal, whole
+    };
+    const char* refused = nullptr;
+    const Case cases[] = {
+        {"@P(###) ###-####P", "555-CALL", refused,
+         "\"555-CALL\" holds characters that are not digits. Type 10 digits, as (###) ###-####."},
+        {"@P(###) ###-####P", "555-123-45678", refused,
+         "\"555-123-45678\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###) ###-####."},
+        {"@P(###) ###-####P", "123-4567", refused,
+         "\"123-4567\" has 7 digits, too few for this entry. Type 10 digits, as (###) ###-####."},
+        {"@P(###) ###-####P", "(555) 123-4567", "(555) 123-4567", ""},
+        {"@P(###) ###-####P", "555.123.4567", "(555) 123-4567", ""},
+        {"@P(###) ###-####P", "  ", "", ""},
+        {"@P(###)###-####P", "1-800-FLOWERS", refused,
+         "\"1-800-FLOWERS\" holds characters that are not digits. Type 10 digits, as "
+         "(###)###-####."},
+        {"@P(###)###-####P", "05551234567", refused,
+         "\"05551234567\" has 11 digits, more than this entry holds. Type 10 digits, as "
+         "(###)###-####."},
+        {"@p(###) ###-####p", "555 12", refused,
+         "\"555 12\" has 5 digits, too few for this entry. Type 10 digits, as (###) ###-####."},
+        {"@p###-##-####p", "123-45-678O", refused, // a letter O for a nought
+         "\"123-45-678O\" holds characters that are not digits. Type 9 digits, as ###-##-####."},
+        {"@p###-##-####p", "1234567890", refused,
+         "\"1234567890\" has 10 digits, more than this entry holds. Type 9 digits, as "
+         "###-##-####."},
+        {"@p###-##-####p", "12-34", refused,
+         "\"12-34\" has 4 digits, too few for this entry. Type 9 digits, as ###-##-####."},
+        {"@p###-##-####p", "012 34 5678", "012-34-5678", ""},
+        {"@pPage <<<#p", "Page 42", "Page   42", ""},
+        {"@pPage <<<#p", "Page   42", "Page   42", ""},
+        // A pattern that prints a digit of its own takes its shown form back.
+        {"@P1-###-###-####P", "555 123 4567", "1-555-123-4567", ""},
+        {"@P1-###-###-####P", "1-555-123-4567", "1-555-123-4567", ""},
+        {"@pPage <<<#p", "7", "Page    7", ""},
+        {"@pPage <<<#p", "Page", refused,
+         "\"Page\" has 0 digits, too few for this entry. Type 1 to 4 digits, as Page ####."},
+        {"@pPage <<<#p", "12345", refused,
+         "\"12345\" has 5 digits, more than this entry holds. Type 1 to 4 digits, as Page ####."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " <- " + c.typed);
+        const Picture p = picture(c.picture);
+        const Outcome<std::string> text = p.deformat_text(c.typed);
+        const Outcome<double> number = p.deformat(c.typed);
+        if (c.stored == refused) {
+            ASSERT_FALSE(text.ok());
+            EXPECT_EQ(text.error(), c.message);
+            EXPECT_FALSE(number.ok()); // on a numeric variable alike
+        } else {
+            ASSERT_TRUE(text.ok()) << text.error();
+            EXPECT_EQ(text.value(), c.stored);
+            EXPECT_TRUE(number.ok());
+            // What is stored reads back as itself.
+            if (*c.stored != '\0') {
+                EXPECT_EQ(p.deformat_text(c.stored).value(), c.stored);
+            }
+        }
+    }
+}
+
 TEST_F(Deformat, TextToNumberFeedsDatesAndTimesStoredAsDigits) {
     // A slot's date written as digits and read back.
     const std::string stored = number_to_text(std::int64_t{date_from_mdy(1, 2, 2024)});

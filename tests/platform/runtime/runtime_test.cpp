@@ -196,6 +196,49 @@ TEST_F(Runtime, NestedCallBlocksOnlyItsCaller) {
     EXPECT_EQ(rt::live_threads(), 0u);
 }
 
+TEST_F(Runtime, SwitchHooksRunAroundEveryWaitOfTheirOwnThreadOnly) {
+    EventSource events;
+    EventSource other_events;
+    std::vector<std::string> log;
+    const rt::ThreadId a = rt::start([&] {
+        events.owner = rt::current_thread();
+        rt::SwitchHook outer([&] { log.push_back("outer leaves"); },
+                             [&] { log.push_back("outer back"); });
+        {
+            rt::SwitchHook inner([&] { log.push_back("inner leaves"); },
+                                 [&] { log.push_back("inner back"); });
+            events.take();
+            log.push_back("a runs");
+        }
+        events.take(); // the inner hook has gone
+        log.push_back("a runs");
+    });
+    rt::start([&] {
+        other_events.owner = rt::current_thread();
+        other_events.take();
+        log.push_back("b runs");
+    });
+    rt::run_ready();
+    other_events.post(1);
+    rt::run_ready();
+    events.post(1);
+    rt::run_ready();
+    events.post(2);
+    rt::run_ready();
+    EXPECT_FALSE(rt::is_alive(a));
+    const std::vector<std::string> expected = {
+        "inner leaves", "outer leaves", // a waits
+        "b runs",                       // no hook of b's
+        "outer back",   "inner back",   "a runs", "outer leaves", "outer back", "a runs",
+    };
+    EXPECT_EQ(log, expected);
+    // On the root a hook does nothing, also when it goes.
+    {
+        rt::SwitchHook root([&] { log.push_back("root"); }, [&] { log.push_back("root"); });
+    }
+    EXPECT_EQ(log.size(), expected.size());
+}
+
 TEST_F(Runtime, ThreadsResumeInTheOrderTheyWereWoken) {
     std::vector<int> order;
     std::vector<bool> go(3, false);

@@ -4,9 +4,12 @@
 #include "platform/ui/testing/driver.h"
 #include "support/ui_loop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 #include <array>
 #include <cstring>
@@ -221,6 +224,65 @@ TEST_F(ControlsTest, ChecksRadiosSpinsAndDropListsStoreTheirValues) {
     EXPECT_EQ(trimmed(record.reason.data(), 20), "Follow-up");
     EXPECT_NE(std::find(log.begin(), log.end(), "NewSelection 13"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Accepted 8"), log.end());
+}
+
+TEST_F(ControlsTest, ADropListOpensAsWideAsItsBox) {
+    auto w = driver.window("Every Control");
+    w.tab(13, 2);
+    QComboBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == "Every Control") {
+            for (QComboBox* c : top->findChildren<QComboBox*>()) {
+                if (c->isVisible()) {
+                    box = c;
+                }
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    driver.run();
+    QWidget* list = box->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), box->width()) << "its columns are wider than the box";
+    EXPECT_EQ(list->mapToGlobal(QPoint(0, 0)).x(), box->mapToGlobal(QPoint(0, 0)).x());
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    driver.run();
+}
+
+TEST(WindowFlags, WindowsOfTheirOwnHaveNoMinimizeAndOnlyAMaximizeBoxWhenTheyAskForIt) {
+    struct Case {
+        const char* title;
+        bool resizable;
+        bool maximize_box;
+    };
+    Driver driver;
+    for (const Case& c :
+         {Case{"Fixed", false, false}, Case{"Sizable", true, false}, Case{"Viewer", true, true}}) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> log;
+        driver.start([&] {
+            ui::WindowDesc d;
+            d.title = c.title;
+            d.at = {0, 0, 100, 40};
+            d.resizable = c.resizable;
+            d.maximize_box = c.maximize_box;
+            d.controls = {ui::button("&Close").at_(10, 10, 40, 14)};
+            ui::Window w(d);
+            w.open();
+            event_loop(w, log);
+        });
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == c.title) {
+                shown = top;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_EQ(bool(shown->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximize_box);
+        driver.window(c.title).close();
+    }
 }
 
 TEST_F(ControlsTest, ButtonsGetSelectedBeforeAccepted) {
@@ -506,4 +568,62 @@ TEST(UntouchedEntries, KeepTheValueThePictureCannotShow) {
     driver.run();
     EXPECT_EQ(typed_time, 2970002);
     EXPECT_EQ(code, "ABCDEF");
+}
+
+// Edits bound to fixed-width fields take no more than the field holds, counted in the bytes
+// of UTF-8 it stores, and never the first bytes of a character without the rest.
+TEST(FieldLimits, EditsTakeNoMoreBytesThanTheirFieldHolds) {
+    char name[20], capitals[6], code[20], notes[12], person[8];
+    for (auto* field : {name, code})
+        std::memset(field, ' ', 20);
+    std::memset(capitals, ' ', sizeof capitals);
+    std::memset(notes, ' ', sizeof notes);
+    std::memset(person, ' ', sizeof person);
+    Driver driver;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Limits";
+        d.kind = ui::WindowKind::dialog;
+        d.at = {0, 0, 200, 120};
+        d.controls = {
+            ui::entry("@s37").at_(4, 4, 150, 12).use_(ui::Variable::text(name)),
+            ui::entry("@s10").at_(4, 20, 150, 12).use_(ui::Variable::text(capitals)).upper_(),
+            ui::entry("@s5").at_(4, 36, 150, 12).use_(ui::Variable::text(code)),
+            ui::text_box().at_(4, 52, 150, 30).use_(ui::Variable::text(notes)),
+            ui::drop_combo("@s25", {ui::column("Name", 80, "@s25")})
+                .at_(4, 86, 150, 12)
+                .use_(ui::Variable::text(person)),
+        };
+        ui::Window w(d);
+        w.open();
+        std::vector<std::string> log;
+        event_loop(w, log);
+    });
+    driver.run();
+    auto w = driver.window("Limits");
+    struct Case {
+        const char* name;
+        int control;
+        const char* field;
+        std::size_t width;
+        std::string typed;
+        std::string kept; // shown and stored
+    };
+    const Case cases[] = {
+        // A picture wider than its field: the field's 20 bytes count. Keys past them are
+        // refused one by one: "é" and "€" need more than the one byte left, "a" fits.
+        {"entry", 1, name, sizeof name, "Zoë Ångström-Liné€a", "Zoë Ångström-Lina"},
+        {"entry typed in capitals", 2, capitals, sizeof capitals, "ölçü", "ÖLÇ"},
+        // A picture narrower than its field: its five characters count.
+        {"entry, five characters", 3, code, sizeof code, "ééééééé", "ééééé"},
+        {"text box over two lines", 4, notes, sizeof notes, "Ré\nsumé okü€", "Ré\nsumé ok"},
+        {"drop combo", 5, person, sizeof person, "Ólafsdó€€", "Ólafsd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.type(c.control, c.typed);
+        EXPECT_EQ(w.text(c.control), c.kept);
+        EXPECT_EQ(std::string(c.field, c.width),
+                  c.kept + std::string(c.width - c.kept.size(), ' '));
+    }
 }

@@ -1,6 +1,7 @@
 // Message boxes, the stop box, pop-up menus, the printer set-up, help, the clipboard and
 // starting another program.
 
+#include "platform/ui/detail/window_impl.h"
 #include "platform/ui/testing/driver.h"
 #include "support/ui_loop.h"
 
@@ -11,8 +12,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -138,6 +142,26 @@ TEST(MessageBoxes, EscapeInABoxOverTheFrameAnswersTheBox) {
     EXPECT_EQ(std::count(frame_log.begin(), frame_log.end(), "CloseWindow"), 0);
 }
 
+TEST(MessageBoxes, WideEnoughForTheirCaptionAndWithoutMinimizeOrMaximize) {
+    Driver driver;
+    for (const char* caption :
+         {"Posting Confirmation", "Record Will Be Changed  (O'Brien)", "CONTINUE??"}) {
+        SCOPED_TRACE(caption);
+        driver.start([caption] { ui::message("Sure?", caption, ui::Icon::question); });
+        QMessageBox* box = showing_box(caption);
+        ASSERT_NE(box, nullptr);
+        // A window manager draws the caption bold, beside an icon and three buttons.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int bar = std::max(18, box->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(caption) + 4 * bar)
+            << box->width();
+        EXPECT_FALSE(box->windowFlags() &
+                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        driver.answer(ui::buttons::ok);
+    }
+}
+
 TEST(MessageBoxes, OutsideAProgramThreadNothingIsShown) {
     Driver driver;
     EXPECT_EQ(
@@ -203,6 +227,69 @@ TEST(Help, F1OpensTheWindowsTopicAndAMissingFileSaysSo) {
     driver.window("With Help").key(ui::keys::f1);
     EXPECT_TRUE(driver.help_showing());
     EXPECT_EQ(driver.help_topic(), "Halvorin Administrative Menu");
+    ui::set_help_file("halvorin.hlp");
+}
+
+// The contents list names each topic by its heading, as a person knows the window, and a
+// click on an entry opens the topic the windows ask for by its anchor.
+TEST(Help, ContentsListTopicsByTheirHeadings) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("halvorin.hlp");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><h1><a name=\"Contents\">Help: Contents</a></h1><p>Start.</p>"
+            "<a name=\"Browsedates\"></a>\n<h2>Open Dates and <b>Times</b> (F5)</h2><p>List.</p>"
+            "<a name=\"chgappt2\"></a><p>No heading of its own.</p><h3>Later part</h3>"
+            "<a name=\"Bare\"></a><p>Nothing else.</p></body></html>");
+    f.close();
+    ui::set_help_file(path.toStdString());
+    Driver driver;
+    ui::show_help("Contents");
+    driver.run();
+    ASSERT_TRUE(driver.help_showing());
+    EXPECT_EQ(driver.help_contents(),
+              (std::vector<std::string>{"Help: Contents", "Open Dates and Times (F5)", "chgappt2",
+                                        "Bare"}));
+    driver.help_choose("Open Dates and Times (F5)");
+    EXPECT_EQ(driver.help_topic(), "Browsedates");
+    driver.help_choose("Bare");
+    EXPECT_EQ(driver.help_topic(), "Bare");
+    ui::set_help_file("halvorin.hlp");
+}
+
+TEST(Help, OpensWhollyOnTheScreenWhereverItWasLeft) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("halvorin.hlp");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<a name=\"Contents\"></a><p>Start here.</p>");
+    f.close();
+    ui::set_help_file(path.toStdString());
+    Driver driver;
+    std::vector<std::string> log;
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "With Help";
+        d.help_topic = "Contents";
+        d.at = {0, 0, 100, 40};
+        d.controls = {ui::button("&Help").at_(10, 10, 40, 14)};
+        ui::Window w(d);
+        w.open();
+        event_loop(w, log);
+    });
+    for (QPoint left_at : {QPoint(0, 0), QPoint(700, 500), QPoint(-600, -400)}) {
+        SCOPED_TRACE(left_at.x());
+        driver.window("With Help").key(ui::keys::f1);
+        QWidget* help = ui::detail::help_widget();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()))
+            << help->frameGeometry().x() << "," << help->frameGeometry().y();
+        // The operator drags it away and closes it; F1 opens it again.
+        help->move(left_at);
+        help->close();
+        driver.run();
+    }
+    driver.window("With Help").close();
     ui::set_help_file("halvorin.hlp");
 }
 

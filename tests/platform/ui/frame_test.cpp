@@ -336,6 +336,73 @@ TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
     }
 }
 
+// A browse maximized as its settings say opens forms on its own thread: the forms join the
+// frame's maximized mode without making it their own, and hand it back when they close.
+TEST_F(FrameTest, AFormOverAMaximizedBrowseJoinsTheFramesModeAndHandsItBack) {
+    struct Seen {
+        bool form_maximized = false;
+        bool form_keeps_maximized = true;
+        ui::Rect form_normal;
+        bool browse_maximized = true;
+        ui::Rect form_restored;              // after the form is restored
+        bool browse_maximized_after = false; // once the form has closed
+        bool browse_keeps_maximized_after = false;
+    };
+    Seen seen[2];
+    driver.start([&] {
+        ui::Window browse(child_desc("Browse"));
+        browse.open();
+        browse.maximize();
+        std::vector<std::string> log;
+        event_loop(browse, log, [&](const ui::Event& e) {
+            if (e.kind != ui::EventKind::accepted || e.control != 6) {
+                return true;
+            }
+            for (int i = 0; i < 2; ++i) {
+                Seen& s = seen[i];
+                ui::Window form(child_desc("Form"));
+                form.open();
+                form.set_geometry({40, 30, 280, 130}); // its own place, from its settings
+                s.form_maximized = form.maximized();
+                s.form_keeps_maximized = form.keeps_maximized();
+                s.form_normal = form.normal_geometry();
+                s.browse_maximized = browse.maximized();
+                if (i == 1) {
+                    form.restore();
+                    s.form_restored = form.geometry();
+                }
+                std::vector<std::string> form_log;
+                event_loop(form, form_log);
+                s.browse_maximized_after = browse.maximized();
+                s.browse_keeps_maximized_after = browse.keeps_maximized();
+            }
+            return true;
+        });
+    });
+    driver.window("Browse").press(6);
+    driver.window("Form").close();
+    driver.window("Form").close();
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.form_maximized);
+        EXPECT_FALSE(s.form_keeps_maximized);
+        EXPECT_NEAR(s.form_normal.x, 40, 1);
+        EXPECT_NEAR(s.form_normal.y, 30, 1);
+        EXPECT_NEAR(s.form_normal.width, 280, 1);
+        EXPECT_NEAR(s.form_normal.height, 130, 1);
+        EXPECT_FALSE(s.browse_maximized) << "the frame shows one maximized child";
+    }
+    // Closed maximized, the form gave the mode back to the browse, which keeps it as its own.
+    EXPECT_TRUE(seen[0].browse_maximized_after);
+    EXPECT_TRUE(seen[0].browse_keeps_maximized_after);
+    // Restored, the form came back with its title bar at its own place, and the mode ended.
+    EXPECT_NEAR(seen[1].form_restored.x, 40, 1);
+    EXPECT_NEAR(seen[1].form_restored.y, 30, 1);
+    EXPECT_NEAR(seen[1].form_restored.width, 280, 1);
+    EXPECT_FALSE(seen[1].browse_maximized_after);
+    EXPECT_FALSE(seen[1].browse_keeps_maximized_after);
+    driver.screenshot("frame-after-maximized-form");
+}
+
 TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
     std::vector<std::string> log_a, log_b;
     driver.start([&] { child("Child A", log_a); });

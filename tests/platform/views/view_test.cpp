@@ -161,6 +161,17 @@ struct SlotFile : ::testing::Test {
             ASSERT_LE(backward.size(), want.size() + 1);
         }
         EXPECT_EQ(backward, want);
+        // A page read again from any of its rows starts at that row.
+        std::vector<Row> rows;
+        for (auto page = v.first(n); !page.empty(); page = v.after(page.back(), n))
+            rows.insert(rows.end(), page.begin(), page.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t end = std::min(want.size(), i + n);
+            ASSERT_EQ(positions(v.from_row(rows[i], n)),
+                      std::vector<std::int64_t>(want.begin() + static_cast<std::ptrdiff_t>(i),
+                                                want.begin() + static_cast<std::ptrdiff_t>(end)))
+                << "from row " << i << " of " << rows.size();
+        }
     }
 };
 
@@ -304,6 +315,51 @@ TEST_F(SlotFile, OptionalKeyListsOnlyItsRecords) {
     EXPECT_EQ(by_resource.first(10).size(), 1u);
 }
 
+TEST_F(SlotFile, OptionalKeyWithTheOthersAfterItListsEveryRecord) {
+    fill();
+    for (const char* resource : {"echo", "Alpha", "delta", "bravo"})
+        add(resource, "", 0); // out of DAT:PEOPLE: last name and date blank
+    add("", "", 0);
+    add("foxtrot", "", 7, "Jones"); // in it by the name alone
+    auto ordered = [](const Slot& a, std::int64_t pa, const Slot& b, std::int64_t pb) {
+        auto key = [](const Slot& x, std::int64_t p) {
+            const bool out = text_of(x.last_name, 25).empty() && text_of(x.date, 10).empty();
+            return out ? std::make_tuple(1, std::string(), std::string(), p)
+                       : std::make_tuple(0, lower(text_of(x.last_name, 25)), text_of(x.date, 10),
+                                         p);
+        };
+        return key(a, pa) < key(b, pb);
+    };
+    const char* filters[] = {"", "dat:time < 300000", "dat:resourcename = 'echo'", "dat:date = ''"};
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        View v(*file, Order{people, {}, true});
+        v.bind(&globals);
+        ASSERT_TRUE(v.set_filter(filter).ok);
+        const auto want = expected(v, ordered);
+        ASSERT_FALSE(want.empty());
+        for (std::size_t n : {1u, 4u, 200u})
+            expect_paging(v, want, n);
+        std::vector<std::int64_t> each;
+        v.for_each([&](const Row& r) {
+            each.push_back(r.position);
+            return true;
+        });
+        EXPECT_EQ(each, want);
+    }
+    View v(*file, Order{people, {}, true});
+    EXPECT_EQ(v.first(1000).size(), 90u);
+    EXPECT_FALSE(v.unkeyed(v.first(1).front().data()));
+    EXPECT_TRUE(v.unkeyed(v.last(1).front().data()));
+    ASSERT_EQ(v.last_in_key(1).size(), 1u);
+    EXPECT_EQ(text_of(static_cast<const Slot*>(v.last_in_key(1).front().data())->last_name, 25),
+              "Smith");
+    // A locator lands among the key's records; past them come the others.
+    const auto located = v.from_key({std::string("zzz")}, 3);
+    ASSERT_EQ(located.size(), 3u);
+    EXPECT_TRUE(v.unkeyed(located.front().data()));
+}
+
 TEST_F(SlotFile, FurtherFieldsOrderRowsOfEqualKeys) {
     // Equal last name and date: the time decides, not the record order.
     for (int t : {5, 3, 9, 1, 7})
@@ -333,6 +389,34 @@ TEST_F(SlotFile, RecordOrderWithAFilter) {
     day.bind(&globals);
     ASSERT_TRUE(day.set_filter("dat:date = FltDates").ok);
     expect_paging(day, expected(day, by_position), 5);
+}
+
+TEST_F(SlotFile, EveryOrderPagesAlikeAndReadsAgainFromAnyRow) {
+    fill(); // the file's first record heads the people and record orders
+    struct Case {
+        int key;
+        std::vector<std::string> then_by;
+        bool (*less)(const Slot&, std::int64_t, const Slot&, std::int64_t);
+    };
+    const Case cases[] = {
+        {opendates, {}, by_opendates},
+        {resources, {}, by_resources},
+        {people,
+         {"DAT:TIME"},
+         [](const Slot& a, std::int64_t pa, const Slot& b, std::int64_t pb) {
+             return std::make_tuple(lower(text_of(a.last_name, 25)), text_of(a.date, 10), a.time,
+                                    pa) < std::make_tuple(lower(text_of(b.last_name, 25)),
+                                                          text_of(b.date, 10), b.time, pb);
+         }},
+        {db::physical_order, {}, by_position},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        View v = view(c.key, c.then_by);
+        const auto want = expected(v, c.less);
+        for (std::size_t n : {1u, 6u})
+            expect_paging(v, want, n);
+    }
 }
 
 TEST_F(SlotFile, FilterThatDoesNotCompile) {
@@ -442,6 +526,21 @@ TEST_F(ResourceFile, PagesUnderEachResourceMatchAFullRead) {
     set_up(none, "dat:date > today() + 1 and dat:date < today()");
     EXPECT_TRUE(none.first(10).empty());
     EXPECT_EQ(none.records_read(), 0u);
+}
+
+TEST_F(ResourceFile, APageReadAgainFromTheFileFirstRecordKeepsIt) {
+    // The file's first record heads the list: its position is 1, the lowest there is.
+    add("Res 000", std::to_string(today), 1);
+    for (const char* resource : {"Res 001", "Res 000", "Res 002"})
+        for (int d = today - 1; d <= today + 1; ++d)
+            for (int t = 2; t <= 3; ++t)
+                add(resource, std::to_string(d), t);
+    View v = view(key);
+    set_up(v, "(dat:lastname = '' and dat:date = > today())");
+    const auto page = v.first(6);
+    ASSERT_EQ(page.size(), 6u);
+    ASSERT_EQ(page.front().position, 1);
+    EXPECT_EQ(positions(v.from_row(page.front(), 6)), positions(page));
 }
 
 TEST_F(ResourceFile, FurtherFieldsUnderEachResource) {

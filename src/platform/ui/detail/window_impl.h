@@ -49,6 +49,11 @@ struct ControlImpl {
     int tab_index = -1; // tabs: index in their sheet
     bool hidden = false;
     bool disabled = false;
+    // The text last read from the edit was refused by its picture: why, and the value the
+    // variable kept (a pattern's refused text stays shown until the variable changes).
+    bool refused = false;
+    std::string refusal;
+    Value refused_value;
 };
 
 struct DrawnText {
@@ -101,6 +106,13 @@ public:
     QSize reported_size;           // the client size the last sized event (or the opening) told
     int focus_control = 0;         // the control last reported as selected
     QPointer<QWidget> saved_focus; // the focus while the window is blocked, given back after
+    // The window's place and client size when it is neither maximized nor iconized, and
+    // whether a child is maximized only because it opened while another one was.
+    QRect normal_place;
+    QSize normal_client;
+    bool normal_pending = false; // a place given while maximized, taken when restored
+    bool joined_maximized = false;
+    bool placing = false; // a window of its own placed before its decoration was known
 
     void post(const Event& e, bool pull = false);
     ControlImpl* control(int id);
@@ -115,7 +127,17 @@ public:
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;
+    void note_normal_place();
+    // Once the decoration is known, a window placed before is pulled onto the screen with it.
+    void settle_on_screen();
 };
+
+// Above zero while the layer itself maximizes and restores children to hand the frame's
+// maximized mode from one to another: those changes are not the windows' own.
+extern int arranging;
+// `place` (a window's client rect on the screen) moved so that the window with its
+// decoration lies on the screen, as far as it fits.
+QRect on_screen(QRect place, const QWidget* window);
 
 // Every live window, by handle.
 WindowImpl* find_window(WindowHandle handle);

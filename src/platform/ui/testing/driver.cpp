@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,11 +33,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComplex>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,7 +50,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform::ui::testing {
 
@@ -786,6 +791,47 @@ std::string Driver::help_topic() const {
     return detail::help_topic_shown();
 }
 
+namespace {
+QListWidget* help_contents_list() {
+    QWidget* help = detail::help_widget();
+    if (help == nullptr) {
+        throw std::runtime_error("the help window is not showing");
+    }
+    auto* list = help->findChild<QListWidget*>(QStringLiteral("help-contents"));
+    if (list == nullptr) {
+        throw std::runtime_error("the help window has no contents list");
+    }
+    return list;
+}
+} // namespace
+
+std::vector<std::string> Driver::help_contents() const {
+    std::vector<std::string> out;
+    QListWidget* list = help_contents_list();
+    for (int i = 0; i < list->count(); ++i) {
+        out.push_back(list->item(i)->text().toStdString());
+    }
+    return out;
+}
+
+void Driver::help_choose(std::string_view entry) {
+    QListWidget* list = help_contents_list();
+    const auto found = list->findItems(
+        QString::fromUtf8(entry.data(), static_cast<int>(entry.size())), Qt::MatchExactly);
+    if (found.isEmpty()) {
+        throw std::runtime_error("the help contents list no entry \"" + std::string(entry) + "\"");
+    }
+    list->scrollToItem(found.front());
+    const QRect place = list->visualItemRect(found.front());
+    if (!list->isVisible() || place.isEmpty() ||
+        !list->viewport()->rect().contains(place.center())) {
+        throw std::runtime_error("the help contents entry \"" + std::string(entry) +
+                                 "\" cannot be clicked");
+    }
+    QWidget* top = list->window();
+    mouse(*this, top, list->viewport()->mapTo(top, place.center()), Qt::LeftButton);
+}
+
 std::string Driver::screenshot(std::string_view name) const {
     QByteArray out = qgetenv("HALVORIN_TEST_OUTPUT");
     QString folder =
@@ -1336,29 +1382,6 @@ void WindowProbe::right_click(int control, int row) {
     }
 }
 
-void WindowProbe::wheel(int control, int steps) {
-    WindowImpl& w = window_or_throw(handle_);
-    ControlImpl& c = control_or_throw(w, control);
-    close_menus(*driver_);
-    QWidget* target = c.widget;
-    if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
-        target = view->viewport();
-    }
-    QPoint at = reach(w, control, target, target ? centre(target) : QPoint());
-    QWidget* top = target->window();
-    QWidget* under = top->childAt(at);
-    if (under == nullptr) {
-        under = top;
-    }
-    // One notch is 120; away from the person (up) is positive, as a wheel turns.
-    QPointF local = under->mapFrom(top, at);
-    QWheelEvent e(local, top->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    QApplication::sendEvent(under, &e);
-    driver_->run();
-}
-
 void WindowProbe::tab(int sheet, int tab_number) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, sheet);
@@ -1426,6 +1449,134 @@ void WindowProbe::activate() {
     // The window manager's title bar: a click activates and raises the window.
     activate_on_click(w.top);
     driver_->run();
+}
+
+namespace {
+QScrollBar* rows_bar(WindowImpl& w, int list) {
+    ControlImpl& c = control_or_throw(w, list);
+    auto* tree = dynamic_cast<detail::ListTree*>(c.widget.data());
+    if (tree == nullptr) {
+        throw std::runtime_error("control " + std::to_string(list) + " is not a list");
+    }
+    return tree->rows_bar();
+}
+
+// A scroll bar a person can use: shown, enabled and of some size.
+QScrollBar* usable_bar(WindowImpl& w, int list) {
+    QScrollBar* bar = rows_bar(w, list);
+    const std::string which = "the scroll bar of list " + std::to_string(list);
+    if (!bar->isVisibleTo(w.top) || !w.effectively_visible(*w.control(list))) {
+        throw std::runtime_error(which + " is not shown");
+    }
+    if (bar->width() <= 0 || bar->height() <= 0) {
+        throw std::runtime_error(which + " has no size");
+    }
+    if (!bar->isEnabled()) {
+        throw std::runtime_error(which + " is disabled: the list has nowhere to scroll");
+    }
+    return bar;
+}
+
+QRect bar_part(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.subControls = QStyle::SC_All;
+    o.orientation = bar->orientation();
+    o.minimum = bar->minimum();
+    o.maximum = bar->maximum();
+    o.sliderPosition = bar->sliderPosition();
+    o.sliderValue = bar->value();
+    o.singleStep = bar->singleStep();
+    o.pageStep = bar->pageStep();
+    o.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, bar);
+}
+
+} // namespace
+
+void WindowProbe::wheel(int list, int notches) {
+    WindowImpl& w = window_or_throw(handle_);
+    rows_bar(w, list);
+    close_menus(*driver_);
+    auto* tree = static_cast<QTreeWidget*>(w.control(list)->widget.data());
+    QWidget* area = tree->viewport();
+    // The mouse rests over the list; the wheel turns there.
+    const QPoint at = reach(w, list, area, area->rect().center());
+    QWidget* top = area->window();
+    QWidget* under = top->childAt(at);
+    if (under == nullptr) {
+        under = top;
+    }
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const QPointF local = under->mapFrom(top, at);
+        QWheelEvent e(local, top->mapToGlobal(QPointF(at)), QPoint(),
+                      QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::sendEvent(under, &e);
+        driver_->run();
+    }
+}
+
+void WindowProbe::scroll_arrow(int list, bool down) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    close_menus(*driver_);
+    click_widget(
+        *driver_, w, list, bar,
+        bar_part(bar, down ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine).center());
+}
+
+void WindowProbe::scroll_track(int list, bool down) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    const QRect track =
+        bar_part(bar, down ? QStyle::SC_ScrollBarAddPage : QStyle::SC_ScrollBarSubPage);
+    if (track.height() <= 0) {
+        throw std::runtime_error(std::string("no track ") + (down ? "below" : "above") +
+                                 " the thumb of list " + std::to_string(list));
+    }
+    close_menus(*driver_);
+    click_widget(*driver_, w, list, bar, track.center());
+}
+
+int WindowProbe::drag_thumb(int list, int place) {
+    WindowImpl& w = window_or_throw(handle_);
+    QScrollBar* bar = usable_bar(w, list);
+    close_menus(*driver_);
+    const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
+    const QRect slider = bar_part(bar, QStyle::SC_ScrollBarSlider);
+    const QPoint from = slider.center();
+    const int span = groove.height() - slider.height();
+    QPoint to(from.x(),
+              groove.top() + slider.height() / 2 + span * std::clamp(place, 0, 100) / 100);
+    if (place <= 0 || place >= 100) {
+        // To an end, a hand goes past it.
+        to.ry() += place <= 0 ? -slider.height() : slider.height();
+    }
+    QWidget* top = bar->window();
+    const QPoint start = reach(w, list, bar, from);
+    activate_on_click(top);
+    QPointer<QWindow> window = top->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    driver_->run();
+    // A few steps on the way, as a hand moves; the list follows meanwhile.
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps && window; ++i) {
+        QTest::mouseMove(window, bar->mapTo(top, from + (to - from) * i / steps));
+        driver_->run();
+    }
+    const int dropped = bar->sliderPosition();
+    if (window) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, bar->mapTo(top, to));
+    }
+    driver_->run();
+    return dropped;
+}
+
+int WindowProbe::thumb(int list) const {
+    QScrollBar* bar = rows_bar(window_or_throw(handle_), list);
+    return bar->isEnabled() ? bar->value() : -1;
 }
 
 void WindowProbe::close() {

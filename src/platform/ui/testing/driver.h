@@ -103,11 +103,19 @@ public:
     void pick(int control, int row); // list: click the row; drop list: open it, click the row
     void double_click(int control, int row);
     void right_click(int control, int row = 0); // a list's row (0: its middle), or the control
-    void wheel(int control, int steps);         // notches of the mouse wheel; up is positive
     void tab(int sheet, int tab_number);
     void click(int x, int y, bool right = false); // press and release at a window position
     void close();                                 // the close box
     void activate(); // click its title bar: it comes to the front and takes the keyboard
+
+    // A list's scroll bar and the mouse wheel over the list. The bar's verbs throw when it is
+    // of no use to a person (hidden, disabled or of no size); the wheel when the list is.
+    void wheel(int list, int notches);      // positive: turned towards the person (down)
+    void scroll_arrow(int list, bool down); // a click on the bar's arrow
+    void scroll_track(int list, bool down); // a click on the track below (above) the thumb
+    int drag_thumb(int list, int place);    // the thumb dragged to a place, 0 top to 100;
+                                            // returns where the bar took it to be let go
+    int thumb(int list) const;              // where the thumb stands, 0 to 100; -1 disabled
 
 private:
     Driver* driver_;
@@ -143,6 +151,8 @@ public:
 
     bool help_showing() const;
     std::string help_topic() const;
+    std::vector<std::string> help_contents() const; // the help window's contents list, as shown
+    void help_choose(std::string_view entry);       // click that entry of the contents list
 
     // Saves the screen as the operator would see it (the frame, its child windows and every
     // dialog and box above it) to $HALVORIN_TEST_OUTPUT/<name>.png; returns the path.
