@@ -87,8 +87,8 @@ ui::WindowDesc browsedates_description(char (&locator)[40]) {
             .at_(32, 7, 56, 12)
             .use_(ui::Variable::text(locator))
             .hint_("Enter date and press tab key."),
-        ui::string("Enter date and press TAB key").at_(96, 4, 150, 10),
-        ui::string("to see first available time in that date.").at_(96, 13, 160, 10),
+        ui::string("Enter date and press TAB key").at_(96, 4, 150, 9),
+        ui::string("to see first available time in that date.").at_(96, 13, 160, 9),
         ui::button("Find Combinations of Date, Day, Time, Resources.")
             .at_(8, 26, 190, 14)
             .hint_("Finds combinations of data easily."),
@@ -104,7 +104,7 @@ ui::WindowDesc browsedates_description(char (&locator)[40]) {
                  ui::button("&Select").at_(224, 130, 40, 12).hidden_(),
                  ui::button("Delete").at_(268, 130, 24, 12).hidden_()})})
             .at_(4, 44, 350, 106),
-        ui::button("Pop-Up Calendar").at_(8, 153, 66, 14).icon_("Clkcal.ico"),
+        ui::button("Pop-Up Calendar").at_(8, 153, 80, 14).icon_("Clkcal.ico"),
         ui::button("&Delete").at_(150, 153, 46, 14),
         ui::button("Schedule").at_(200, 153, 46, 14),
         ui::button("Close").at_(254, 153, 46, 14),
@@ -122,8 +122,8 @@ ui::WindowDesc openresources_description(char (&locator)[40]) {
             .at_(64, 7, 120, 12)
             .use_(ui::Variable::text(locator))
             .hint_("Can be the name of a person, thing, or place."),
-        ui::string("Enter Resource and press TAB key").at_(192, 4, 160, 10),
-        ui::string("to see first available date/time for resource.").at_(192, 13, 164, 10),
+        ui::string("Enter Resource and press TAB key").at_(192, 4, 160, 9),
+        ui::string("to see first available date/time for resource.").at_(192, 13, 164, 9),
         ui::button("Find Combinations ")
             .at_(8, 26, 80, 14)
             .hint_("This will find combinations of data."),
@@ -136,7 +136,7 @@ ui::WindowDesc openresources_description(char (&locator)[40]) {
                       ui::button("&Insert").at_(180, 136, 40, 12).hidden_().disabled_()})})
             .at_(4, 44, 350, 112),
         ui::button("&Select").at_(8, 159, 46, 14).hidden_(),
-        ui::button("Pop-Up Calendar").at_(8, 175, 66, 14).icon_("Clkcal.ico"),
+        ui::button("Pop-Up Calendar").at_(8, 175, 80, 14).icon_("Clkcal.ico"),
         ui::button("&Schedule")
             .at_(200, 175, 46, 14)
             .hint_("Press This Button to Setup an Appointment "),

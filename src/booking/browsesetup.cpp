@@ -58,18 +58,18 @@ ui::WindowDesc browse_description() {
             .use_(ui::Variable::text(data::setups_record().resourcename)),
         ui::sheet({ui::tab("Set Up Records",
                            {
-                               ui::string("Days of Week").at_(days_x, 40, 7 * day_width, 9),
+                               ui::string("Days of Week").at_(days_x, 39, 7 * day_width, 9),
                                ui::string("Eliminated").at_(days_x, 48, 7 * day_width, 9),
                                ui::list(std::move(columns)).at_(list_x, 58, 354, 114),
                            })})
             .at_(4, 22, 362, 156),
-        ui::button("&Insert").at_(8, 182, 40, 14),
-        ui::button("&Change").at_(50, 182, 40, 14),
+        ui::button("&Insert").at_(8, 182, 36, 14),
+        ui::button("&Change").at_(46, 182, 36, 14),
         ui::button("&Delete -This will also delete corresponding schedule dates.")
-            .at_(92, 182, 180, 14)
+            .at_(84, 182, 190, 14)
             .tip_("Use this button to delete a single record|"
                   "and all of its appointment dates and times."),
-        ui::button("Close").at_(276, 182, 42, 14),
+        ui::button("Close").at_(278, 182, 40, 14),
         ui::button("Help").at_(320, 182, 42, 14),
     };
     return d;

@@ -345,6 +345,14 @@ public:
             stampbooking();
         }
         if (request == cl::requests::change && changed_since_read()) {
+            const db::LastError& e = db::last_error();
+            if (e.code != db::ErrorCode::None) {
+                // Not known to be changed: the slot could not be read to tell.
+                cl::ErrorFill fill = cl::read_failure_fill(e);
+                fill.file = data::DatesAccess->name();
+                errors->report(cl::MessageId::retrieval_failed, fill);
+                return Level::notice;
+            }
             cl::ErrorFill fill;
             fill.file = data::DatesAccess->name();
             errors->report(cl::MessageId::changed_elsewhere, fill);

@@ -255,13 +255,13 @@ ui::WindowDesc date_window_description(Form form, char (&entry)[10]) {
         ui::prompt("Enter Date:").at_(6, 8, 40, 10),
         ui::entry("@d02").at_(48, 6, 64, 12).use_(ui::Variable::text(entry)),
         ui::string(full ? "After finishing the report" : "(After finishing the report")
-            .at_(6, 26, 125, 10),
+            .at_(6, 26, buttons_x - 10, 10),
         ui::button("Close")
             .at_(buttons_x, full ? 26 : 20, 45, 14)
             .hint_("Use this button to close the window."),
         ui::string(full ? "use Close button to exit this window."
                         : "use Close button to close this window.)")
-            .at_(6, 36, 145, 10),
+            .at_(6, 36, buttons_x - 10, 10),
     };
     if (!full) {
         d.help_topic = std::string(short_form_help_topic);

@@ -346,7 +346,7 @@ ui::WindowDesc setsels_description() {
         ui::list({left("Resource Name", "@s30"), right("From Date", "@D02"),
                   right("To Date", "@D02"), right("Daily Start Time", "@T03"),
                   right("Daily End Time", "@T03")})
-            .at_(8, 20, 342, 146)
+            .at_(8, 20, 342, 143) // inside the sheet's border, not on it
             .hint_("Browsing Records"),
         ui::sheet({ui::tab("Resources By Name", {})}).at_(4, 4, 350, 162),
         ui::button("Select Data First").at_(39, 170, 102, 14),

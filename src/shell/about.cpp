@@ -60,9 +60,9 @@ ui::WindowDesc about_description() {
         text("Version " HALVORIN_VERSION "  December 2026", 14, 18, 120, 10),
         text("Support: 555-0100", 18, 31, 78, 11).font_(small),
         text("Halvorin Software, 2026", 11, 42, 125, 10),
-        // The two lines stand close: the first has no letter that reaches below the line.
-        text("Licensed software. Do not sell", 13, 54, 124, 10).font_(ui::font("Arial", 8)),
-        text("or copy. All rights reserved.", 12, 60, 124, 8).font_(ui::font("Arial", 8)),
+        // The two lines stand close, one line of their small font apart.
+        text("Licensed software. Do not sell", 13, 54, 124, 7).font_(ui::font("Arial", 8)),
+        text("or copy. All rights reserved.", 12, 61, 124, 8).font_(ui::font("Arial", 8)),
         ui::button("Close").at_(57, 75, 35, 14),
     };
     return d;

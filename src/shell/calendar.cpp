@@ -43,7 +43,8 @@ ui::WindowDesc description(DaySerial& highlighted) {
     d.title = "Calendar";
     d.kind = ui::WindowKind::dialog;
     d.at = {0, 0, 125, 103};
-    d.font = ui::font("MS Sans Serif", 8);
+    // In the program's own font, whose units give a day cell room for three digits of the
+    // fixed-width font and a weekday heading.
 
     d.controls.push_back(ui::string("")
                              .at_(grid_left, 3, 84, 10)
@@ -56,9 +57,8 @@ ui::WindowDesc description(DaySerial& highlighted) {
     static constexpr std::array<std::string_view, 7> headings{"Sun", "Mon", "Tue", "Wed",
                                                               "Thr", "Fri", "Sat"};
     for (int c = 0; c < 7; ++c) {
-        // Centred over the cell; a little wider than it, so that no heading is cut.
         d.controls.push_back(ui::string(std::string(headings[c]))
-                                 .at_(grid_left + cell_size * c - 1, 18, cell_size + 2, 8)
+                                 .at_(grid_left + cell_size * c, 18, cell_size, 8)
                                  .align_(ui::Align::centre)
                                  .font_(ui::font("MS Sans Serif", 7))
                                  .id_(CalendarPicker::first_heading + c));
@@ -76,11 +76,11 @@ ui::WindowDesc description(DaySerial& highlighted) {
             }
             const Part& p = row_parts[part];
             int width = part_width(row, part);
-            auto c = ui::string("")
-                         .at_(grid_left + 4 * p.first + 2, grid_top + cell_size * row + 2,
-                              4 * width + 2, 9)
-                         .font_(ui::font("Courier New", 8))
-                         .id_(id);
+            auto c =
+                ui::string("")
+                    .at_(grid_left + 4 * p.first + 2, grid_top + cell_size * row + 2, 4 * width, 9)
+                    .font_(ui::font("Courier New", 8))
+                    .id_(id);
             if (p.weekend) {
                 c.colour_(CalendarPicker::weekend_colour);
             }
@@ -93,10 +93,10 @@ ui::WindowDesc description(DaySerial& highlighted) {
     d.controls.push_back(
         ui::button("").at_(108, 27, 13, 13).icon_("RIGHT.ICO").id_(CalendarPicker::next_month));
     d.controls.push_back(
-        ui::button("&Today").at_(94, 47, 27, 14).id_(CalendarPicker::today_button));
+        ui::button("&Today").at_(93, 47, 29, 14).id_(CalendarPicker::today_button));
     d.controls.push_back(
-        ui::button("&Cancel").at_(94, 65, 27, 14).id_(CalendarPicker::cancel_button));
-    d.controls.push_back(ui::button("&OK").at_(94, 83, 27, 14).id_(CalendarPicker::ok_button));
+        ui::button("&Cancel").at_(93, 65, 29, 14).id_(CalendarPicker::cancel_button));
+    d.controls.push_back(ui::button("&OK").at_(93, 83, 29, 14).id_(CalendarPicker::ok_button));
 
     // Last, so that it lies above the day numbers and receives the clicks on them.
     d.controls.push_back(ui::region()

@@ -5,6 +5,7 @@
 // says so, and keeps the rows it had.
 
 #include "booking/browsedates.h"
+#include "booking/updateintdate.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
@@ -178,6 +179,66 @@ INSTANTIATE_TEST_SUITE_P(
                            [](ui::testing::Driver& driver) { tick_pass(driver); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+constexpr const char* locked_text =
+    "Error: (File Locked By Another Station) attempting to access a record from the "
+    "dates.tps file.  Returning to previous window.";
+
+// Another station: a process that holds the slots file locked until released.
+class OtherStationLock {
+public:
+    OtherStationLock() {
+        if (::pipe(ready_) != 0 || ::pipe(go_) != 0)
+            return;
+        other_ = ::fork();
+        if (other_ == 0) {
+            sqlite3* db = nullptr;
+            char c = 0;
+            if (sqlite3_open_v2(data::dates_file().path().c_str(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                ::write(ready_[1], "r", 1) != 1 || ::read(go_[0], &c, 1) != 1)
+                std::_Exit(1);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            std::_Exit(0);
+        }
+        char c = 0;
+        holding_ = other_ > 0 && ::read(ready_[0], &c, 1) == 1;
+    }
+    ~OtherStationLock() { release(); }
+    OtherStationLock(const OtherStationLock&) = delete;
+    OtherStationLock& operator=(const OtherStationLock&) = delete;
+
+    bool holding() const { return holding_; }
+    // Lets the file go; true when the other station ended as it should.
+    bool release() {
+        if (other_ <= 0)
+            return false;
+        bool ok = ::write(go_[1], "g", 1) == 1;
+        int status = 0;
+        ::waitpid(other_, &status, 0);
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]})
+            ::close(fd);
+        other_ = 0;
+        holding_ = false;
+        return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    pid_t other_ = 0;
+    bool holding_ = false;
+};
+
+void wait_for_a_box(ui::testing::Driver& driver) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!driver.box() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver.run();
+    }
+}
+
 TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKept) {
     namespace bd = booking::browsedates_window;
     driver.start(booking::Browsedates, 50000);
@@ -189,36 +250,11 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     ASSERT_FALSE(driver.box());
 
     // Another station holds the file locked, longer than this one waits.
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = ::fork();
-    if (other == 0) {
-        sqlite3* db = nullptr;
-        char c = 0;
-        if (sqlite3_open_v2(data::dates_file().path().c_str(), &db, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-            ::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1)
-            std::_Exit(1);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        std::_Exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    OtherStationLock lock;
+    ASSERT_TRUE(lock.holding());
     ASSERT_TRUE(data::dates_file().send("Recover=0")); // no waiting: the wait is not the point
 
-    const std::string locked_text =
-        "Error: (File Locked By Another Station) attempting to access a record from the "
-        "dates.tps file.  Returning to previous window.";
-    auto wait_for_box = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!driver.box() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            driver.run();
-        }
-    };
+    auto wait_for_box = [&] { wait_for_a_box(driver); };
     // Scheduling the highlighted slot: it cannot be read again, which is not "deleted".
     w.press(bd::schedule_button);
     wait_for_box();
@@ -234,12 +270,7 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     w.focus(bd::list);
     w.key(ui::keys::page_down);
     wait_for_box();
-    EXPECT_EQ(::write(go[1], "g", 1), 1);
-    int status = 0;
-    ::waitpid(other, &status, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
-        ::close(fd);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(lock.release());
 
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->caption, "Record Retrieval Error");
@@ -247,6 +278,36 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     driver.answer(ui::buttons::ok);
     EXPECT_TRUE(w.is_open());
     EXPECT_FALSE(w.rows(bd::list).empty());
+}
+
+// A booking form whose slot cannot be read again at OK does not claim that another operator
+// changed it: it says why it could not tell, writes nothing, and books once the file is back.
+TEST_F(UnreadableSlots, ABookingFormThatCannotReadItsSlotSaysSo) {
+    namespace bd = booking::browsedates_window;
+    namespace bf = booking::booking_form;
+    driver.start(booking::Browsedates, 50000);
+    driver.run();
+    auto b = driver.window(bd::title);
+    b.pick(bd::list, 1);
+    b.press(bd::schedule_button);
+    ASSERT_TRUE(driver.has_window("")) << "the booking form shows no title for a change";
+    auto f = driver.window("");
+
+    OtherStationLock lock;
+    ASSERT_TRUE(lock.holding());
+    ASSERT_TRUE(data::dates_file().send("Recover=0"));
+    f.press(bf::ok_button);
+    wait_for_a_box(driver);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Record Retrieval Error");
+    EXPECT_EQ(driver.box()->text, locked_text);
+    driver.answer(ui::buttons::ok);
+    EXPECT_TRUE(f.is_open()) << "nothing written, the form stays";
+    EXPECT_TRUE(lock.release());
+
+    f.press(bf::ok_button);
+    EXPECT_FALSE(driver.box());
+    EXPECT_FALSE(f.is_open());
 }
 
 } // namespace

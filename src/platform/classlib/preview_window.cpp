@@ -1,6 +1,7 @@
 #include "platform/classlib/preview_window.h"
 
 #include "platform/classlib/window_controller.h"
+#include "platform/classlib/window_resizer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/printer.h"
@@ -253,14 +254,22 @@ void PreviewWindow::show(report::Document document) {
     build(window);
     window.open();
     restore(window, preview_section);
+    // The page area takes what the window gives it, the buttons keep to their edges; the
+    // operator may make the window smaller than it opens.
+    const WindowResizer resizer(d);
+    resizer.lay_out(window, false);
     update_view();
 
     while (auto event = window.next_event()) {
         if (event->kind == ui::EventKind::close_window) {
             break;
         }
-        if (event->kind == ui::EventKind::sized && zoom_ == 0) {
-            update_view();
+        if (event->kind == ui::EventKind::sized || event->kind == ui::EventKind::maximized ||
+            event->kind == ui::EventKind::restored) {
+            resizer.lay_out(window, false);
+            if (zoom_ == 0) {
+                update_view();
+            }
             continue;
         }
         if (event->kind != ui::EventKind::accepted) {

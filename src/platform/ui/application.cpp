@@ -96,7 +96,7 @@ QPoint surface_units(WindowImpl* w, const QWidget* receiver, QPoint local) {
     }
     QPoint p = receiver->mapTo(w->surface->window(), local) -
                w->surface->mapTo(w->surface->window(), QPoint(0, 0));
-    return {pixels_to_units_x(p.x()), pixels_to_units_y(p.y())};
+    return {w->base.x_units(p.x()), w->base.y_units(p.y())};
 }
 
 // Top-level windows in the order they were last active, oldest first.

@@ -365,39 +365,31 @@ const PictureCodec& picture_codec() {
 // ---- dialog units ----------------------------------------------------------------------
 
 namespace {
-struct BaseUnits {
-    double x = 6, y = 13;
-};
-
-const BaseUnits& base_units() {
-    static BaseUnits units = [] {
-        BaseUnits b;
-        if (QApplication::instance()) {
-            QFont f("Liberation Sans");
-            f.setPointSize(8);
-            QFontMetricsF m(f);
-            const QString alphabet =
-                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-            b.x = m.horizontalAdvance(alphabet) / alphabet.size();
-            b.y = m.height();
+// Descriptions that name no font are laid out in the dialog font.
+const detail::DialogBase& default_base() {
+    static detail::DialogBase base = [] {
+        if (QApplication::instance() == nullptr) {
+            return detail::DialogBase{};
         }
-        return b;
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPointSize(8);
+        return detail::dialog_base(f);
     }();
-    return units;
+    return base;
 }
 } // namespace
 
 int units_to_pixels_x(int units) {
-    return static_cast<int>(std::lround(units * base_units().x / 4));
+    return default_base().x_pixels(units);
 }
 int units_to_pixels_y(int units) {
-    return static_cast<int>(std::lround(units * base_units().y / 8));
+    return default_base().y_pixels(units);
 }
 int pixels_to_units_x(int pixels) {
-    return static_cast<int>(std::lround(pixels * 4 / base_units().x));
+    return default_base().x_units(pixels);
 }
 int pixels_to_units_y(int pixels) {
-    return static_cast<int>(std::lround(pixels * 8 / base_units().y));
+    return default_base().y_units(pixels);
 }
 
 } // namespace platform::ui
@@ -427,6 +419,36 @@ QFont map_font(const FontSpec& wanted, const QFont& base) {
         f.setItalic(true);
     }
     return f;
+}
+
+DialogBase dialog_base(const QFont& font) {
+    // As the units are defined: the average width of the 52 letters and the height of the
+    // font, both as the font is drawn on the screen.
+    QFontMetricsF m(font);
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    DialogBase b;
+    b.x = std::max(1.0, m.horizontalAdvance(alphabet) / alphabet.size());
+    b.y = std::max(1.0, m.height());
+    return b;
+}
+
+int DialogBase::x_pixels(int units) const {
+    return static_cast<int>(std::lround(units * x / 4.0));
+}
+int DialogBase::y_pixels(int units) const {
+    return static_cast<int>(std::lround(units * y / 8.0));
+}
+int DialogBase::x_units(int pixels) const {
+    return static_cast<int>(std::lround(pixels * 4.0 / x));
+}
+int DialogBase::y_units(int pixels) const {
+    return static_cast<int>(std::lround(pixels * 8.0 / y));
+}
+QRect DialogBase::pixels(const Rect& r) const {
+    // Both edges from the units, so that controls placed edge to edge stay edge to edge.
+    const int left = x_pixels(r.x);
+    const int top = y_pixels(r.y);
+    return QRect(left, top, x_pixels(r.x + r.width) - left, y_pixels(r.y + r.height) - top);
 }
 
 QColor to_qcolor(Colour c) {

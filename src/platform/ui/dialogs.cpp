@@ -427,7 +427,7 @@ int Window::popup(const std::vector<std::string>& items) {
     });
     {
         detail::BoxScope scope(record);
-        QPoint at(units_to_pixels_x(w.mouse.x()), units_to_pixels_y(w.mouse.y()));
+        QPoint at(w.base.x_pixels(w.mouse.x()), w.base.y_pixels(w.mouse.y()));
         QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
         menu->popup(origin ? origin->mapToGlobal(at) : at);
         runtime::wait_until([answer] { return answer->given; });

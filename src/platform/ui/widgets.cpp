@@ -14,11 +14,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <algorithm>
+#include <qdrawutil.h>
 
 namespace platform::ui::detail {
 
@@ -253,6 +255,9 @@ void Surface::resizeEvent(QResizeEvent* event) {
             o->setGeometry(rect());
         }
     }
+    if (resized) {
+        resized();
+    }
 }
 
 Overlay::Overlay(WindowImpl* window, QWidget* surface)
@@ -273,13 +278,108 @@ void Overlay::paintEvent(QPaintEvent*) {
     for (const DrawnText& d : window_->drawn) {
         p.setFont(d.font);
         QFontMetrics m(d.font);
-        QPoint at(units_to_pixels_x(d.x), units_to_pixels_y(d.y));
+        QPoint at(window_->base.x_pixels(d.x), window_->base.y_pixels(d.y));
         QRect box(at, QSize(m.horizontalAdvance(d.text) + 2, m.height()));
         // Opaque, as window text is drawn: it stands out over what lies beneath.
         p.fillRect(box, back);
         p.setPen(d.colour);
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, d.text);
     }
+}
+
+void GroupFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QFontMetrics m(font());
+    const QString caption = title();
+    QRect text;
+    if (!caption.isEmpty()) {
+        const int inset = m.averageCharWidth();
+        text = QRect(inset, 0, m.horizontalAdvance(QString(caption).remove('&')) + 4, m.height());
+    }
+    // An etched line: the style's own group frame would keep a caption's height above it.
+    p.save();
+    p.setClipRegion(QRegion(rect()).subtracted(QRegion(text)));
+    qDrawShadeRect(&p, rect().adjusted(0, m.height() / 2, 0, 0), palette(), true, 1, 0);
+    p.restore();
+    if (!text.isEmpty()) {
+        style()->drawItemText(&p, text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+                              isEnabled(), caption, QPalette::WindowText);
+    }
+}
+
+ListHeader::ListHeader(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent) {}
+
+void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    const int indent =
+        logical >= 0 && logical < static_cast<int>(indents.size()) ? indents[logical] : 0;
+    if (indent <= 0 || !rect.isValid()) {
+        QHeaderView::paintSection(painter, rect, logical);
+        return;
+    }
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logical);
+    opt.rect = rect;
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    QStyleOptionHeader label = opt;
+    label.rect =
+        style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this).adjusted(indent, 0, 0, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+}
+
+QSize ListHeader::sectionSizeFromContents(int logical) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logical);
+    if (logical >= 0 && logical < static_cast<int>(indents.size())) {
+        size.rwidth() += indents[logical];
+    }
+    return size;
+}
+
+int CellIndents::indent(int column) const {
+    return column >= 0 && column < static_cast<int>(indents.size()) ? indents[column] : 0;
+}
+
+void CellIndents::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
+    const int by = indent(index.column());
+    if (by <= 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QWidget* widget = o.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The cell's background, focus and icon as usual; its text then stands in by the indent.
+    const QString text = o.text;
+    o.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+    o.text = text;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, widget)
+                  .adjusted(margin, 0, -margin, 0);
+    if (o.displayAlignment & Qt::AlignRight) {
+        r.setRight(r.right() - by);
+    } else if (!(o.displayAlignment & Qt::AlignHCenter)) {
+        r.setLeft(r.left() + by);
+    }
+    const QPalette::ColorGroup group = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (o.state & QStyle::State_Active) ? QPalette::Normal
+                                                                          : QPalette::Inactive;
+    painter->save();
+    painter->setFont(o.font);
+    painter->setPen(o.palette.color(
+        group, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(r, static_cast<int>(o.displayAlignment),
+                      o.fontMetrics.elidedText(text, o.textElideMode, r.width()));
+    painter->restore();
+}
+
+QSize CellIndents::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += indent(index.column());
+    return size;
 }
 
 ChoiceSpin::ChoiceSpin(std::vector<std::string> choices, QWidget* parent)

@@ -62,11 +62,6 @@ std::map<WindowHandle, WindowImpl*>& registry() {
 WindowHandle next_handle = 0;
 QPointer<QWidget> default_icon_holder; // unused; the icon lives on the application
 
-QRect to_pixels(const Rect& r) {
-    return QRect(units_to_pixels_x(r.x), units_to_pixels_y(r.y), units_to_pixels_x(r.width),
-                 units_to_pixels_y(r.height));
-}
-
 std::string rtrim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) {
         s.pop_back();
@@ -447,9 +442,6 @@ void WindowImpl::fill_rows(ControlImpl& c) {
                 const ColumnDesc& col = c.desc.columns[i];
                 Value v = i < row.cells.size() ? row.cells[i] : Value(std::string());
                 QString text = QString::fromStdString(format_cell(col, v));
-                if (col.data_indent > 0) {
-                    text.prepend(QString(col.data_indent / 4, ' '));
-                }
                 item->setText(static_cast<int>(i), text);
                 item->setTextAlignment(static_cast<int>(i), to_qt(col.data_align));
             }
@@ -493,6 +485,101 @@ void WindowImpl::fill_rows(ControlImpl& c) {
     --updating;
 }
 
+QSize text_size(const QFont& font, const QString& text) {
+    // Its lines in the font, each the font's height, without a label's own margins.
+    const QFontMetrics m(font);
+    const QStringList lines = text.split('\n');
+    int width = 0;
+    for (const QString& line : lines) {
+        width = std::max(width, m.horizontalAdvance(line));
+    }
+    return {width, static_cast<int>(lines.size()) * m.height()};
+}
+
+void WindowImpl::place(ControlImpl& c) {
+    QWidget* widget = c.widget;
+    if (widget == nullptr || c.desc.kind == ControlKind::tab ||
+        c.desc.kind == ControlKind::tool_prompt || c.desc.kind == ControlKind::menu) {
+        return;
+    }
+    const Rect& at = c.desc.at;
+    QRect r = base.pixels(at);
+    if (c.desc.kind == ControlKind::line) {
+        bool across = std::abs(at.width) >= std::abs(at.height);
+        widget->setGeometry(across ? QRect(r.x(), r.y() - 1, std::max(2, r.width()), 3)
+                                   : QRect(r.x() - 1, r.y(), 3, std::max(2, r.height())));
+        return;
+    }
+    if (at.width <= 0 || at.height <= 0) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        const QSize natural =
+            label != nullptr ? text_size(label->font(), label->text()) : widget->sizeHint();
+        if (at.width <= 0) {
+            r.setWidth(natural.width());
+        }
+        if (at.height <= 0) {
+            r.setHeight(natural.height());
+        }
+    }
+    widget->setGeometry(r);
+}
+
+void WindowImpl::fit_columns(ControlImpl& c) {
+    auto* tree = qobject_cast<QTreeWidget*>(c.widget);
+    if (tree == nullptr) {
+        return;
+    }
+    const std::vector<ColumnDesc>& columns = c.desc.columns;
+    QTreeWidgetItem* head = tree->headerItem();
+    auto* header = dynamic_cast<ListHeader*>(tree->header());
+    auto* cells = dynamic_cast<CellIndents*>(tree->itemDelegate());
+    if (header != nullptr) {
+        header->indents.clear();
+    }
+    if (cells != nullptr) {
+        cells->indents.clear();
+    }
+    bool grouped = std::any_of(columns.begin(), columns.end(),
+                               [](const ColumnDesc& col) { return !col.group.empty(); });
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDesc& col = columns[i];
+        int n = static_cast<int>(i);
+        QString text = QString::fromStdString(col.header);
+        if (header != nullptr) {
+            header->indents.push_back(base.x_pixels(col.header_indent));
+        }
+        if (cells != nullptr) {
+            cells->indents.push_back(base.x_pixels(col.data_indent));
+        }
+        if (grouped) {
+            // A group's caption stands over the first of its columns, on a line above.
+            bool starts = !col.group.empty() && (i == 0 || columns[i - 1].group != col.group);
+            text.prepend((starts ? QString::fromStdString(col.group) : QString()) + '\n');
+        }
+        head->setText(n, text);
+        head->setTextAlignment(n, to_qt(col.header_align));
+    }
+    // A width in units is room for text: the cell's own padding comes on top of it, and a
+    // column is never narrower than its header.
+    const int padding =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDesc& col = columns[i];
+        int n = static_cast<int>(i);
+        // The indent stands inside the width, but leaves at least a character of room.
+        int width = base.x_pixels(std::max(col.width, col.data_indent + 4)) + padding;
+        if (c.desc.icons && n == 0) {
+            width += tree->iconSize().isValid()
+                         ? tree->iconSize().width()
+                         : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        }
+        if (!col.hidden && !tree->isHeaderHidden()) {
+            width = std::max(width, tree->header()->sectionSizeHint(n));
+        }
+        tree->setColumnWidth(n, width);
+    }
+}
+
 namespace {
 // What a bound control shows for its variable's value now.
 QString shown_text(const ControlImpl& c) {
@@ -518,6 +605,9 @@ void WindowImpl::push(ControlImpl& c) {
     switch (c.desc.kind) {
     case ControlKind::string:
         static_cast<QLabel*>(c.widget.data())->setText(text);
+        if (c.desc.at.width <= 0 || c.desc.at.height <= 0) {
+            place(c); // a text without a size takes the size of what it shows now
+        }
         break;
     case ControlKind::entry: {
         auto* le = static_cast<QLineEdit*>(c.widget.data());
@@ -679,12 +769,14 @@ struct Builder {
     void apply_common(ControlImpl& c, QWidget* widget) {
         const ControlDesc& d = c.desc;
         widget->setProperty("hv_control", c.id);
-        if (d.kind != ControlKind::line) {
-            widget->setGeometry(to_pixels(d.at));
-        }
         if (!d.font.name.empty() || d.font.points > 0 || d.font.bold || d.font.italic) {
             widget->setFont(map_font(d.font, w.font));
         }
+        c.widget = widget;
+        if (d.kind == ControlKind::list) {
+            w.fit_columns(c);
+        }
+        w.place(c);
         std::optional<Colour> fg = d.colour ? d.colour : d.font.colour;
         if (fg || d.background) {
             QPalette p = widget->palette();
@@ -834,10 +926,13 @@ struct Builder {
             break;
         }
         case ControlKind::option: {
-            auto* g = new QGroupBox(QString::fromStdString(desc.text), surface);
+            QGroupBox* g = nullptr;
             if (desc.text.empty()) {
+                g = new QGroupBox(surface);
                 g->setFlat(true);
                 g->setStyleSheet(QStringLiteral("QGroupBox{border:0}"));
+            } else {
+                g = new GroupFrame(QString::fromStdString(desc.text), surface);
             }
             widget = g;
             break;
@@ -885,36 +980,23 @@ struct Builder {
         }
         case ControlKind::list: {
             auto* tree = new ListTree(surface);
+            tree->setHeader(new ListHeader(tree));
+            tree->setItemDelegate(new CellIndents(tree));
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
             tree->setSelectionMode(QAbstractItemView::SingleSelection);
             tree->setColumnCount(static_cast<int>(desc.columns.size()));
             tree->setHeaderHidden(!desc.header);
+            // The header item sets the column count; fit_columns gives it its final texts.
             auto* head = new QTreeWidgetItem;
-            bool grouped = std::any_of(desc.columns.begin(), desc.columns.end(),
-                                       [](const ColumnDesc& col) { return !col.group.empty(); });
             for (std::size_t i = 0; i < desc.columns.size(); ++i) {
-                const ColumnDesc& col = desc.columns[i];
-                int n = static_cast<int>(i);
-                QString text = QString::fromStdString(col.header);
-                if (col.header_indent > 0) {
-                    text.prepend(QString(col.header_indent / 4, ' '));
-                }
-                if (grouped) {
-                    // A group's caption stands over the first of its columns, on a line above.
-                    bool starts =
-                        !col.group.empty() && (i == 0 || desc.columns[i - 1].group != col.group);
-                    text.prepend((starts ? QString::fromStdString(col.group) : QString()) + '\n');
-                }
-                head->setText(n, text);
-                head->setTextAlignment(n, to_qt(col.header_align));
+                head->setText(static_cast<int>(i), QString::fromStdString(desc.columns[i].header));
             }
             tree->setHeaderItem(head);
             for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                 const ColumnDesc& col = desc.columns[i];
                 int n = static_cast<int>(i);
-                tree->setColumnWidth(n, units_to_pixels_x(col.width));
                 tree->header()->setSectionResizeMode(n, col.resizable ? QHeaderView::Interactive
                                                                       : QHeaderView::Fixed);
                 tree->setColumnHidden(n, col.hidden);
@@ -961,7 +1043,7 @@ struct Builder {
                 combo->setView(view);
                 for (std::size_t i = 0; i < desc.columns.size(); ++i) {
                     view->setColumnWidth(static_cast<int>(i),
-                                         units_to_pixels_x(desc.columns[i].width));
+                                         w.base.x_pixels(desc.columns[i].width));
                     view->setColumnHidden(static_cast<int>(i), desc.columns[i].hidden);
                 }
             }
@@ -1044,7 +1126,7 @@ struct Builder {
             break;
         }
         case ControlKind::group: {
-            widget = new QGroupBox(QString::fromStdString(desc.text), surface);
+            widget = new GroupFrame(QString::fromStdString(desc.text), surface);
             break;
         }
         case ControlKind::panel: {
@@ -1061,14 +1143,9 @@ struct Builder {
         }
         case ControlKind::line: {
             auto* f = new QFrame(surface);
-            QRect r = to_pixels(desc.at);
-            if (std::abs(desc.at.width) >= std::abs(desc.at.height)) {
-                f->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-                f->setGeometry(r.x(), r.y() - 1, std::max(2, r.width()), 3);
-            } else {
-                f->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-                f->setGeometry(r.x() - 1, r.y(), 3, std::max(2, r.height()));
-            }
+            f->setFrameStyle((std::abs(desc.at.width) >= std::abs(desc.at.height) ? QFrame::HLine
+                                                                                  : QFrame::VLine) |
+                             QFrame::Sunken);
             widget = f;
             break;
         }
@@ -1325,11 +1402,12 @@ Window::Window(const WindowDesc& description)
     w.desc.controls.clear();
     w.desc.menus.clear();
     w.font = detail::map_font(description.font, QApplication::font());
+    w.base = detail::dialog_base(w.font);
     detail::registry()[w.handle] = &w;
 
     WindowImpl* frame = detail::frame_window();
     QWidget* container = nullptr;
-    QSize client(units_to_pixels_x(description.at.width), units_to_pixels_y(description.at.height));
+    QSize client(w.base.x_pixels(description.at.width), w.base.y_pixels(description.at.height));
     if (description.kind == WindowKind::frame) {
         auto* main = new QMainWindow;
         w.main = main;
@@ -1378,10 +1456,11 @@ Window::Window(const WindowDesc& description)
         }
         layout->addWidget(surface);
         w.overlay = new detail::Overlay(&w, surface);
+        surface->resized = [wp = &w] { wp->apply_layout(); };
         QSize designed = client.isEmpty() ? QSize(300, 200) : client;
         if (description.resizable) {
-            QSize min(units_to_pixels_x(description.min_width),
-                      units_to_pixels_y(description.min_height));
+            QSize min(w.base.x_pixels(description.min_width),
+                      w.base.y_pixels(description.min_height));
             surface->setMinimumSize(min);
             surface->resize(designed);
             surface->setSizeHint(designed);
@@ -1562,7 +1641,7 @@ void Window::open() {
     } else if (w.sub) {
         w.sub->adjustSize();
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
-            w.sub->move(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y));
+            w.sub->move(w.base.x_pixels(w.desc.at.x), w.base.y_pixels(w.desc.at.y));
         }
         w.note_normal_place();
         // Opened while another child is maximized, it is maximized too; that is the frame's
@@ -1581,16 +1660,16 @@ void Window::open() {
         if (w.desc.at.x > 0 || w.desc.at.y > 0) {
             QWidget* p = w.top->parentWidget();
             QPoint origin = p ? p->geometry().topLeft() : QPoint(0, 0);
-            place.moveTopLeft(
-                origin + QPoint(units_to_pixels_x(w.desc.at.x), units_to_pixels_y(w.desc.at.y)));
+            place.moveTopLeft(origin +
+                              QPoint(w.base.x_pixels(w.desc.at.x), w.base.y_pixels(w.desc.at.y)));
         } else if (QWidget* p = w.top->parentWidget()) {
             place.setSize(w.top->sizeHint().expandedTo(w.top->size()));
             place.moveCenter(p->geometry().center());
         }
         // On a whole dialog unit, so that the place it is closed at reopens it there.
         place = detail::on_screen(place, w.top);
-        place.moveTopLeft({units_to_pixels_x(pixels_to_units_x(place.x())),
-                           units_to_pixels_y(pixels_to_units_y(place.y()))});
+        place.moveTopLeft({w.base.x_pixels(w.base.x_units(place.x())),
+                           w.base.y_pixels(w.base.y_units(place.y()))});
         w.top->setGeometry(place);
         w.placing = true;
         w.top->show();
@@ -1885,6 +1964,7 @@ void Window::set_text(int control, std::string_view text) {
     case ControlKind::tool_prompt:
         static_cast<QLabel*>(c->widget.data())->setText(t);
         if (c->widget) {
+            w.place(*c); // a text without a size of its own takes its new one
             c->widget->repaint();
         }
         break;
@@ -2056,8 +2136,18 @@ Rect Window::position(int control) const {
 }
 
 void Window::set_position(int control, const Rect& at) {
-    WindowImpl& w = *impl_;
-    auto* c = w.control(control);
+    impl_->move_control(control, at);
+}
+
+void Window::set_layout(Layout layout) {
+    impl_->layout = std::move(layout);
+    impl_->apply_layout();
+}
+
+namespace detail {
+
+void WindowImpl::move_control(int id, const Rect& at) {
+    ControlImpl* c = control(id);
     if (c == nullptr || c->desc.kind == ControlKind::tab) {
         // A tab has the sheet's place; its controls move with the sheet.
         return;
@@ -2065,24 +2155,15 @@ void Window::set_position(int control, const Rect& at) {
     const int dx = at.x - c->desc.at.x;
     const int dy = at.y - c->desc.at.y;
     c->desc.at = at;
-    if (c->widget && c->desc.kind != ControlKind::tool_prompt) {
-        if (c->desc.kind == ControlKind::line) {
-            QRect r = detail::to_pixels(at);
-            bool across = std::abs(at.width) >= std::abs(at.height);
-            c->widget->setGeometry(across ? QRect(r.x(), r.y() - 1, std::max(2, r.width()), 3)
-                                          : QRect(r.x() - 1, r.y(), 3, std::max(2, r.height())));
-        } else {
-            c->widget->setGeometry(detail::to_pixels(at));
-        }
-    }
+    place(*c);
     if (dx == 0 && dy == 0) {
         return;
     }
     std::vector<int> inside = c->children;
     while (!inside.empty()) {
-        int id = inside.back();
+        int inner = inside.back();
         inside.pop_back();
-        auto* k = w.control(id);
+        ControlImpl* k = control(inner);
         if (k == nullptr) {
             continue;
         }
@@ -2092,12 +2173,25 @@ void Window::set_position(int control, const Rect& at) {
         }
         k->desc.at.x += dx;
         k->desc.at.y += dy;
-        if (k->widget) {
-            k->widget->move(k->widget->pos() +
-                            QPoint(units_to_pixels_x(dx), units_to_pixels_y(dy)));
+        place(*k);
+    }
+}
+
+void WindowImpl::apply_layout() {
+    if (!layout || !surface || closed || (top && top->isMinimized())) {
+        return;
+    }
+    for (const auto& [id, at] :
+         layout(base.x_units(surface->width()), base.y_units(surface->height()))) {
+        const ControlImpl* c = control(id);
+        if (c != nullptr && (c->desc.at.x != at.x || c->desc.at.y != at.y ||
+                             c->desc.at.width != at.width || c->desc.at.height != at.height)) {
+            move_control(id, at);
         }
     }
 }
+
+} // namespace detail
 
 void Window::set_picture(int control, const QImage& picture) {
     auto* c = impl_->control(control);
@@ -2390,12 +2484,9 @@ void Window::set_column_header(int control, int column, std::string_view header)
     if (c == nullptr || !c->widget) {
         return;
     }
-    if (auto* tree = qobject_cast<QTreeWidget*>(c->widget)) {
-        tree->headerItem()->setText(
-            column - 1, QString::fromUtf8(header.data(), static_cast<int>(header.size())));
-    }
     if (column >= 1 && column <= static_cast<int>(c->desc.columns.size())) {
         c->desc.columns[column - 1].header = std::string(header);
+        impl_->fit_columns(*c);
     }
 }
 
@@ -2471,11 +2562,11 @@ Rect Window::geometry() const {
     // A child's place in the frame; a window of its own's client area on the screen, which
     // does not depend on its decoration or on where the frame happens to be.
     QPoint pos = w.sub ? w.top->pos() : w.top->geometry().topLeft();
-    r.x = pixels_to_units_x(pos.x());
-    r.y = pixels_to_units_y(pos.y());
+    r.x = w.base.x_units(pos.x());
+    r.y = w.base.y_units(pos.y());
     QSize client = w.surface ? w.surface->size() : (w.mdi ? w.mdi->size() : w.top->size());
-    r.width = pixels_to_units_x(client.width());
-    r.height = pixels_to_units_y(client.height());
+    r.width = w.base.x_units(client.width());
+    r.height = w.base.y_units(client.height());
     return r;
 }
 
@@ -2485,9 +2576,8 @@ Rect Window::normal_geometry() const {
         w.normal_place.isNull()) {
         return geometry();
     }
-    return {pixels_to_units_x(w.normal_place.x()), pixels_to_units_y(w.normal_place.y()),
-            pixels_to_units_x(w.normal_client.width()),
-            pixels_to_units_y(w.normal_client.height())};
+    return {w.base.x_units(w.normal_place.x()), w.base.y_units(w.normal_place.y()),
+            w.base.x_units(w.normal_client.width()), w.base.y_units(w.normal_client.height())};
 }
 
 bool Window::keeps_maximized() const {
@@ -2499,10 +2589,10 @@ void Window::set_geometry(const Rect& at) {
     if (!w.top) {
         return;
     }
-    QPoint pos(units_to_pixels_x(at.x), units_to_pixels_y(at.y));
+    QPoint pos(w.base.x_pixels(at.x), w.base.y_pixels(at.y));
     QSize client = w.surface ? w.surface->size() : w.top->size();
     if (at.width > 0 && at.height > 0 && w.desc.resizable && w.surface) {
-        client = QSize(units_to_pixels_x(at.width), units_to_pixels_y(at.height))
+        client = QSize(w.base.x_pixels(at.width), w.base.y_pixels(at.height))
                      .expandedTo(w.surface->minimumSize());
     }
     if (w.top->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {

@@ -11,10 +11,12 @@
 #include "platform/ui/event.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -104,6 +106,12 @@ public:
     // moves the controls inside it by as much.
     Rect position(int control) const;
     void set_position(int control, const Rect& at);
+    // The places of the controls for a client area of so many dialog units, holders first.
+    using Layout = std::function<std::vector<std::pair<int, Rect>>(int width, int height)>;
+    // Lays the controls out by `layout` whenever the client area changes size, at once, also
+    // while this window's thread waits in another of its windows. `layout` runs inside the
+    // toolkit: it only computes. An empty one stops it.
+    void set_layout(Layout layout);
     void set_font(int control, const FontSpec& font);
 
     // Focus.

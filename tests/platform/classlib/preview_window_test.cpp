@@ -249,6 +249,41 @@ TEST_F(Folder, GeometryIsRestoredFromTheSettings) {
     EXPECT_EQ(settings.get("_PreviewWindow_", "Height"), std::optional<std::string>("200"));
 }
 
+// Opened larger than its designed size or dragged larger, the page area takes the room; the
+// row of buttons above it stays as it is.
+TEST_F(Folder, ThePageAreaFollowsTheWindowsSize) {
+    ASSERT_TRUE(settings.put(
+        "_PreviewWindow_",
+        {{"Maximize", "No"}, {"XPos", "10"}, {"YPos", "10"}, {"Width", "600"}, {"Height", "400"}}));
+    classlib::PreviewWindow p;
+    p.set_settings(&settings);
+    Driver driver;
+    driver.start([&] { p.show(listing(3)); });
+    driver.run();
+    auto w = driver.window(classlib::preview_title);
+    auto box = [&](int control) {
+        for (const auto& c : ui::testing::shown_controls(w)) {
+            if (c.control == control) {
+                return c.box;
+            }
+        }
+        return ui::testing::PixelBox{};
+    };
+    const auto client = ui::testing::client_area(w);
+    const auto designed_close = box(preview::close);
+    for (int grow : {0, 120}) {
+        SCOPED_TRACE(grow);
+        ui::testing::drag_size(driver, w, grow, grow / 2);
+        const auto now = ui::testing::client_area(w);
+        const auto pages = box(preview::pages);
+        EXPECT_EQ(client.width + grow, now.width);
+        EXPECT_NEAR(now.width - (pages.x + pages.width), pages.x, 2); // margins alike
+        EXPECT_GT(pages.height, now.height * 8 / 10);
+        EXPECT_EQ(box(preview::close).x, designed_close.x);
+    }
+    w.close();
+}
+
 TEST_F(Folder, SavesThePagesAsPdfThroughTheFileChooser) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder); // the working folder

@@ -978,30 +978,6 @@ TEST_F(FrameTest, TwoWindowsOfOneProcedureOnTwoThreadsTheLastClosedWins) {
     EXPECT_EQ(entry("GeoProc", "Width"), "160");
 }
 
-// --- the resizer ---------------------------------------------------------------------------
-
-TEST(WindowResizer, ListsGrowWithTheWindowAndOtherControlsKeepTheirPlace) {
-    ui::WindowDesc d;
-    d.at = {0, 0, 200, 100};
-    d.resizable = true;
-    d.controls = {ui::list({ui::column("Name", 80)}).at_(4, 4, 150, 70),
-                  ui::group("Box", {ui::entry("@s5").at_(10, 80, 20, 10)}).at_(4, 76, 150, 20),
-                  ui::button("&Close").at_(160, 80, 36, 14)};
-    cl::WindowResizer r(d);
-    auto same = r.layout(200, 100);
-    EXPECT_EQ(same[1].width, 150);
-    EXPECT_EQ(same[4].x, 160); // the button is control 4: the group's entry is 3
-    auto big = r.layout(400, 200);
-    EXPECT_EQ(big[1].width, 350);
-    EXPECT_EQ(big[1].height, 170);
-    EXPECT_EQ(big[4].x, 320);
-    EXPECT_EQ(big[4].y, 160);
-    EXPECT_EQ(big[4].width, 36);
-    auto small = r.layout(100, 50); // never below the designed size
-    EXPECT_EQ(small[1].width, 150);
-    EXPECT_EQ(small[4].x, 160);
-}
-
 } // namespace
 
 namespace {
@@ -1042,12 +1018,71 @@ TEST_F(FrameTest, TheResizerLaysTheControlsOutWhenTheWindowIsSized) {
     driver.window("Sized").press(2);
     EXPECT_EQ(window->position(1).width, 250);
     EXPECT_EQ(window->position(1).height, 130);
-    EXPECT_EQ(window->position(2).x, 240);
+    // Both buttons stand right of the list: they move with its right edge, the lower one
+    // with the bottom edge too.
+    EXPECT_EQ(window->position(2).x, 260);
+    EXPECT_EQ(window->position(2).y, 140);
     EXPECT_EQ(window->position(2).width, 36);
+    EXPECT_EQ(window->position(3).x, 260);
     driver.window("Sized").press(3);
     EXPECT_GE(window->geometry().width, 200); // never smaller than designed
     EXPECT_GE(window->geometry().height, 100);
     EXPECT_EQ(window->position(1).width, 150);
+    driver.window("Sized").close();
+}
+
+// A browse whose thread works in the form it opened is sized all the same (dragged, tiled,
+// maximized): it lays itself out at once, not when the form has closed.
+TEST_F(FrameTest, AWindowWhoseThreadIsInAFormLaysItselfOutWhenSized) {
+    ui::WindowDesc d;
+    d.title = "Sized";
+    d.at = {0, 0, 200, 100};
+    d.resizable = true;
+    d.controls = {ui::list({ui::column("Name", 80)}).at_(4, 4, 150, 70),
+                  ui::button("&Form").at_(160, 80, 36, 14)};
+    ui::Window* window = nullptr;
+    struct Dialog : cl::WindowController {
+        using WindowController::WindowController;
+        Level on_accepted(int control) override {
+            if (control == 2) {
+                ui::WindowDesc fd;
+                fd.title = "Form";
+                fd.at = {0, 0, 80, 30};
+                fd.controls = {ui::button("OK").at_(4, 4, 40, 14)};
+                ui::Window form(fd);
+                form.open();
+                while (auto e = form.next_event()) {
+                    if (e->kind == ui::EventKind::accepted ||
+                        e->kind == ui::EventKind::close_window) {
+                        break;
+                    }
+                }
+                form.close();
+            }
+            return WindowController::on_accepted(control);
+        }
+    };
+    driver.start([&] {
+        ui::Window w(d);
+        window = &w;
+        Dialog dialog(w, "SizedProc");
+        cl::WindowResizer resizer(d);
+        dialog.add_companion(resizer);
+        dialog.run();
+        window = nullptr;
+    });
+    driver.run();
+    ASSERT_NE(window, nullptr);
+    driver.window("Sized").press(2);
+    ASSERT_TRUE(driver.has_window("Form"));
+    ui::testing::drag_size(driver, driver.window("Sized"), 120, 60);
+    const ui::Rect list = window->position(1);
+    const ui::Rect button = window->position(2);
+    EXPECT_GT(list.width, 200);
+    EXPECT_GT(list.height, 100);
+    EXPECT_EQ(button.x - (list.x + list.width), 6); // still beside the list's right edge
+    EXPECT_EQ(button.y + button.height, window->geometry().height - 6);
+    driver.window("Form").press(1);
     driver.window("Sized").close();
 }
 

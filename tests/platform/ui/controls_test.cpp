@@ -452,6 +452,7 @@ TEST(DrawnText, AGridOfColouredTextWithClicksAndAlertKeys) {
         ui::WindowDesc d;
         d.title = "Calendar";
         d.at = {0, 0, 125, 103};
+        d.font = ui::font("MS Sans Serif", 8); // the dialog font: the units below are its own
         d.controls = {ui::region().at_(5, 27, 84, 72), ui::button("&OK").at_(95, 80, 25, 12)};
         ui::Window w(d);
         w.open();
@@ -529,6 +530,97 @@ TEST(DialogUnits, OneConversionBothWays) {
     // A dialog unit is a fraction of a character: a window of 185 units holds about 46 chars.
     EXPECT_GT(ui::units_to_pixels_x(185), 185);
     EXPECT_LT(ui::units_to_pixels_x(185), 2 * 185);
+}
+
+// What the window shows of its texts, in its own font: a text placed without a size takes
+// the size of what it says, also when it changes; a column of so many units holds that many
+// quarters of an average character besides the list's own padding, and never less than its
+// header.
+TEST(TextRoom, TextsWithoutASizeAndColumnsShowWhatTheyHold) {
+    Driver driver;
+    std::string shown = "A text placed without a size";
+    driver.start([&] {
+        ui::WindowDesc d;
+        d.title = "Texts";
+        d.at = {0, 0, 240, 130};
+        d.font = ui::font("MS Sans Serif", 8);
+        d.controls = {
+            ui::string("The schedule data will be exported to the following file:").at_(6, 8),
+            ui::string("").at_(6, 20).use_(ui::Variable::text(shown)),
+            ui::list({ui::column("Day", 16, "@s3"), ui::column("Administrative Access?", 4, "@s1"),
+                      ui::column("Name", 60, "@s20").indent_(2, 5)})
+                .at_(6, 34, 228, 74),
+            ui::button("&Longer").at_(6, 112, 40, 14),
+        };
+        ui::Window w(d);
+        w.open();
+        w.set_rows(3, {ui::ListRow{
+                          {std::string("Wed"), std::string("Y"), std::string("Ines Installer")}}});
+        std::vector<std::string> log;
+        event_loop(w, log, [&](const ui::Event& e) {
+            if (e.kind == ui::EventKind::accepted && e.control == 4) {
+                shown = "Longer now than it was when the window opened";
+                w.display();
+            }
+            return true;
+        });
+    });
+    auto w = driver.window("Texts");
+    auto find = [&](int control) {
+        for (const auto& c : ui::testing::shown_controls(w)) {
+            if (c.control == control) {
+                return c;
+            }
+        }
+        ADD_FAILURE() << "control " << control << " does not show";
+        return ui::testing::ShownControl{};
+    };
+    for (int text : {1, 2}) {
+        SCOPED_TRACE(text);
+        EXPECT_GT(find(text).box.width, 100);
+        EXPECT_GT(find(text).box.height, 8);
+        EXPECT_EQ(find(text).cut, std::vector<std::string>{});
+    }
+    EXPECT_EQ(find(3).cut, std::vector<std::string>{}); // no header and no cell cut
+    EXPECT_EQ(w.headers(3)[2], "Name");                 // an indent is room, not blanks
+    EXPECT_EQ(w.rows(3)[0][2], "Ines Installer");
+    const int before = find(2).box.width;
+    w.press(4);
+    EXPECT_GT(find(2).box.width, before);
+    EXPECT_EQ(find(2).cut, std::vector<std::string>{});
+    w.close();
+}
+
+// Dialog units are those of the window's own font: the same place is larger in a larger font.
+TEST(DialogUnits, AreTheWindowsFontsOwn) {
+    Driver driver;
+    auto open = [&](std::string title, int points) {
+        driver.start([title, points] {
+            ui::WindowDesc d;
+            d.title = title;
+            d.at = {0, 0, 100, 40};
+            d.font = ui::font("Arial", points);
+            d.controls = {ui::button("OK").at_(10, 10, 40, 14)};
+            ui::Window w(d);
+            w.open();
+            while (auto e = w.next_event()) {
+                if (e->kind == ui::EventKind::close_window) {
+                    break;
+                }
+            }
+        });
+        return driver.window(title);
+    };
+    auto small = open("Small", 8);
+    auto large = open("Large", 14);
+    const auto a = ui::testing::shown_controls(small).at(0).box;
+    const auto b = ui::testing::shown_controls(large).at(0).box;
+    EXPECT_GT(b.x, a.x);
+    EXPECT_GT(b.width, a.width * 3 / 2);
+    EXPECT_GT(b.height, a.height * 3 / 2);
+    EXPECT_GT(ui::testing::client_area(large).width, ui::testing::client_area(small).width);
+    small.close();
+    large.close();
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "platform/ui/description.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
@@ -27,6 +30,7 @@ public:
     Surface(const std::string& wallpaper, QWidget* parent);
     QSize sizeHint() const override { return hint_.isValid() ? hint_ : QWidget::sizeHint(); }
     void setSizeHint(QSize s) { hint_ = s; }
+    std::function<void()> resized; // after each change of size
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +74,39 @@ protected:
 private:
     std::vector<std::string> choices_;
     mutable QString other_;
+};
+
+// A group's caption stands on its top border, as window groups have it, so that the border
+// runs above the first row inside the group instead of through it.
+class GroupFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A list's column headers, each drawn in by its column's header indent (pixels).
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent);
+    std::vector<int> indents;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    QSize sectionSizeFromContents(int logical) const override;
+};
+
+// A list's cells, each drawn in by its column's data indent (pixels) on its aligned side.
+class CellIndents : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::vector<int> indents;
+    int indent(int column) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // A drop list whose list opens as wide as the box, whatever width its columns have.

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <deque>
@@ -56,6 +57,18 @@ struct ControlImpl {
     Value refused_value;
 };
 
+// Dialog units of one font: a horizontal unit is a quarter of its average character width, a
+// vertical unit an eighth of its height.
+struct DialogBase {
+    double x = 6, y = 12; // pixels
+    int x_pixels(int units) const;
+    int y_pixels(int units) const;
+    int x_units(int pixels) const;
+    int y_units(int pixels) const;
+    QRect pixels(const Rect& r) const;
+};
+DialogBase dialog_base(const QFont& font);
+
 struct DrawnText {
     int x = 0, y = 0; // dialog units
     QString text;
@@ -74,6 +87,7 @@ public:
     runtime::ThreadId owner = 0;
     WindowDesc desc;
     QFont font;
+    DialogBase base; // the units of `font`, in which the description places everything
 
     QPointer<QWidget> top; // the frame's main window, the child's sub-window, the dialog
     QPointer<QMdiSubWindow> sub;
@@ -124,6 +138,14 @@ public:
     bool pull(ControlImpl& c); // widget -> variable
     std::string widget_text(const ControlImpl& c) const;
     void fill_rows(ControlImpl& c);
+    // Puts the widget at the control's place; a width or height of 0 takes the natural one.
+    void place(ControlImpl& c);
+    // A list's headers and column widths, measured in its font.
+    void fit_columns(ControlImpl& c);
+    // Moves a control, and what it holds by as much.
+    void move_control(int id, const Rect& at);
+    Window::Layout layout;
+    void apply_layout(); // the controls' places for the client area's size now
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;
@@ -148,6 +170,8 @@ WindowImpl* frame_window();
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
 
 QFont map_font(const FontSpec& wanted, const QFont& base);
+// The room a text takes in a font: its widest line, and the font's height for each line.
+QSize text_size(const QFont& font, const QString& text);
 QColor to_qcolor(Colour c);
 QIcon load_icon(std::string_view resource);
 QPixmap load_picture(std::string_view resource);

@@ -19,6 +19,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,10 +36,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStyleOptionComplex>
 #include <QStyleOptionSlider>
@@ -1411,7 +1416,7 @@ void WindowProbe::click(int x, int y, bool right) {
     }
     close_menus(*driver_);
     QWidget* surface = w.surface;
-    QPoint local(units_to_pixels_x(x), units_to_pixels_y(y));
+    QPoint local(w.base.x_pixels(x), w.base.y_pixels(y));
     if (!surface->isVisible()) {
         refuse(w, 0, "is not on the screen");
     }
@@ -1622,6 +1627,359 @@ ManualTimers::~ManualTimers() {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(filter_.get());
     }
+}
+
+} // namespace platform::ui::testing
+
+// ---- What a window shows ------------------------------------------------------------------
+
+namespace platform::ui::testing {
+
+namespace {
+
+PixelBox box_of(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The text as drawn: a single "&" marks the access key and is not shown.
+QString without_mnemonic(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool label_fits(const QLabel* label) {
+    const QRect room = label->contentsRect();
+    const QFontMetrics m(label->font());
+    QString text = label->text();
+    if (label->buddy() != nullptr) {
+        text = without_mnemonic(text);
+    }
+    const QRect need =
+        label->wordWrap()
+            ? m.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text)
+            : QRect(QPoint(0, 0), detail::text_size(label->font(), text));
+    return need.width() <= room.width() && need.height() <= room.height();
+}
+
+bool button_fits(const QAbstractButton* b) {
+    const QString text = without_mnemonic(b->text());
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QFontMetrics m(b->font());
+    int need = m.horizontalAdvance(text);
+    if (qobject_cast<const QPushButton*>(b) != nullptr) {
+        QStyleOptionButton o;
+        o.initFrom(b);
+        need += b->style()->pixelMetric(QStyle::PM_ButtonMargin, &o, b) +
+                2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, b);
+        if (!b->icon().isNull()) {
+            need += b->iconSize().width() + 4;
+        }
+    } else {
+        need = b->sizeHint().width(); // indicator, spacing and text
+    }
+    return need <= b->width() && m.height() <= b->height();
+}
+
+void cut_cells(const QTreeWidget* tree, std::vector<std::string>& cut) {
+    const QHeaderView* header = tree->header();
+    for (int k = 0; k < tree->columnCount(); ++k) {
+        if (tree->isColumnHidden(k)) {
+            continue;
+        }
+        const QString caption = tree->headerItem()->text(k).section('\n', -1);
+        if (!tree->isHeaderHidden() && header->sectionSize(k) < header->sectionSizeHint(k)) {
+            cut.push_back("header " + caption.toStdString());
+        }
+        QStyleOptionViewItem o;
+        o.initFrom(tree);
+        o.font = tree->font();
+        o.fontMetrics = tree->fontMetrics();
+        const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        o.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(icon, icon);
+        o.features = QStyleOptionViewItem::HasDisplay;
+        for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+            const QModelIndex index = tree->model()->index(r, k);
+            const int need = tree->itemDelegate()->sizeHint(o, index).width();
+            if (need > header->sectionSize(k)) {
+                cut.push_back("cell " + caption.toStdString() + ": " +
+                              tree->topLevelItem(r)->text(k).toStdString());
+                break;
+            }
+        }
+    }
+}
+
+std::vector<std::string> cut_texts(const WindowImpl& w, const ControlImpl& c) {
+    std::vector<std::string> cut;
+    QWidget* widget = c.widget;
+    auto note = [&cut](const QString& text) { cut.push_back(text.toStdString()); };
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (!label->text().isEmpty() && !label_fits(label)) {
+            note(label->text());
+        }
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+        if (!button_fits(b)) {
+            note(b->text());
+        }
+    } else if (auto* g = dynamic_cast<detail::GroupFrame*>(widget)) {
+        const QFontMetrics m(g->font());
+        const QString title = without_mnemonic(g->title());
+        if (m.averageCharWidth() + m.horizontalAdvance(title) + 4 > g->width()) {
+            note(g->title());
+        }
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        const QTabBar* bar = tabs->tabBar();
+        const QFontMetrics m(bar->font());
+        const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            const int need = m.horizontalAdvance(without_mnemonic(bar->tabText(i))) + space;
+            if (bar->isTabVisible(i) &&
+                (bar->tabRect(i).width() < need || bar->tabRect(i).right() >= tabs->width())) {
+                note(bar->tabText(i));
+            }
+        }
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        cut_cells(tree, cut);
+    }
+    (void)w;
+    return cut;
+}
+
+// Where a frame has room for what it holds, in its own coordinates.
+QRect room_inside(QWidget* widget) {
+    if (auto* g = dynamic_cast<detail::GroupFrame*>(widget)) {
+        return g->rect().adjusted(2, QFontMetrics(g->font()).height(), -2, -2);
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox o;
+        o.initFrom(g);
+        o.text = g->title();
+        o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        o.lineWidth = 1;
+        return g->title().isEmpty() && g->isFlat()
+                   ? g->rect()
+                   : g->style()->subControlRect(QStyle::CC_GroupBox, &o,
+                                                QStyle::SC_GroupBoxContents, g);
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        QWidget* page = tabs->currentWidget();
+        return page ? QRect(page->mapTo(tabs, QPoint(0, 0)), page->size()) : tabs->rect();
+    }
+    if (auto* frame = qobject_cast<QFrame*>(widget)) {
+        return frame->contentsRect();
+    }
+    return widget->rect();
+}
+
+// The group, option group, panel or sheet a control stands in (a tab stands for its sheet).
+int holder_of(const WindowImpl& w, const ControlImpl& c) {
+    const ControlImpl* p = w.control(c.parent);
+    if (p != nullptr && p->desc.kind == ControlKind::tab) {
+        return p->parent;
+    }
+    return c.parent;
+}
+
+} // namespace
+
+PixelBox client_area(const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    QWidget* client = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
+    return client ? PixelBox{0, 0, client->width(), client->height()} : PixelBox{};
+}
+
+PixelBox outer_area(const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    if (w.sub) {
+        return box_of(w.sub->geometry());
+    }
+    return w.top ? box_of(w.top->frameGeometry()) : PixelBox{};
+}
+
+PixelBox frame_client_area() {
+    WindowImpl* f = detail::frame_window();
+    return f && f->mdi ? box_of(f->mdi->viewport()->rect()) : PixelBox{};
+}
+
+PixelBox screen_area() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? box_of(s->availableGeometry()) : PixelBox{};
+}
+
+bool resizable(const WindowProbe& window) {
+    return window_or_throw(window.handle()).desc.resizable;
+}
+
+bool maximized(const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    return w.top && w.top->isMaximized();
+}
+
+bool in_frame(const WindowProbe& window) {
+    return window_or_throw(window.handle()).sub != nullptr;
+}
+
+int tab_count(const WindowProbe& window, int sheet) {
+    WindowImpl& w = window_or_throw(window.handle());
+    auto* tabs = qobject_cast<QTabWidget*>(control_or_throw(w, sheet).widget);
+    if (tabs == nullptr) {
+        return 0;
+    }
+    int n = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        n += tabs->isTabVisible(i) ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<ShownControl> shown_controls(const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    std::vector<ShownControl> out;
+    for (int id : w.order) {
+        const ControlImpl& c = w.controls.at(id);
+        switch (c.desc.kind) {
+        case ControlKind::tab:
+        case ControlKind::menu:
+        case ControlKind::menu_item:
+        case ControlKind::tool_button:
+        case ControlKind::tool_prompt:
+            continue;
+        default:
+            break;
+        }
+        if (!c.widget || !w.surface || !w.effectively_visible(c) ||
+            !c.widget->isVisibleTo(w.surface)) {
+            continue;
+        }
+        ShownControl s;
+        s.control = id;
+        s.kind = c.desc.kind;
+        s.text = w.widget_text(c);
+        const QPoint at = c.widget->mapTo(w.surface, QPoint(0, 0));
+        s.box = box_of(QRect(at, c.widget->size()));
+        s.inner = box_of(room_inside(c.widget).translated(at));
+        s.holder = holder_of(w, c);
+        s.cut = cut_texts(w, c);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<std::string> cut_box_texts(const Driver&) {
+    auto open = detail::open_boxes();
+    if (open.empty() || open.back()->is_popup || !open.back()->box) {
+        return {};
+    }
+    QWidget* box = open.back()->box;
+    std::vector<std::string> cut;
+    // A title bar holds the caption and its buttons in the title font.
+    QFont title_font = QApplication::font();
+    title_font.setBold(true);
+    const int buttons = 3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    if (QFontMetrics(title_font).horizontalAdvance(box->windowTitle()) + buttons + 16 >
+        box->width()) {
+        cut.push_back("caption " + box->windowTitle().toStdString());
+    }
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty() && !label_fits(label)) {
+            cut.push_back(label->text().toStdString());
+        }
+    }
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && !button_fits(b)) {
+            cut.push_back(b->text().toStdString());
+        }
+    }
+    return cut;
+}
+
+// ---- Sizing a window with the mouse -------------------------------------------------------
+
+void maximize(Driver& driver, const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    if (w.sub) {
+        // The maximize button of the title bar, where the window's style draws it.
+        QStyleOptionTitleBar o;
+        o.initFrom(w.sub);
+        o.subControls = QStyle::SC_All;
+        o.titleBarFlags = w.sub->windowFlags();
+        o.titleBarState = w.sub->windowState();
+        const int border =
+            w.sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, w.sub) ? 0 : 4;
+        const int height =
+            w.sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, w.sub) - border;
+        o.rect = QRect(border, border, w.sub->width() - 2 * border, height);
+        const QPoint at =
+            w.sub->style()
+                ->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarMaxButton, w.sub)
+                .center();
+        // The pointer over the button tells the window what a click there does; a click
+        // the window took for the start of a move is tried again, as a person would.
+        QWidget* top = w.sub->window();
+        for (int attempt = 0; attempt < 2 && !w.sub->isMaximized(); ++attempt) {
+            const QPoint p = reach(w, 0, w.sub, at);
+            QTest::mouseMove(top->windowHandle(),
+                             w.sub->mapTo(top, QPoint(w.sub->width() / 2, w.sub->height() / 2)));
+            QTest::mouseMove(top->windowHandle(), p);
+            mouse(driver, top, p, Qt::LeftButton);
+        }
+    } else if (w.top && (w.desc.resizable || w.desc.maximize_box)) {
+        w.top->showMaximized(); // a fixed dialog offers no way to maximize it
+    }
+    driver.run();
+}
+
+void restore(Driver& driver, const WindowProbe& window) {
+    WindowImpl& w = window_or_throw(window.handle());
+    if (w.sub && w.sub->isMaximized()) {
+        // A maximized child's buttons stand at the right end of the frame's menu bar.
+        WindowImpl* f = detail::frame_window();
+        QWidget* corner = f && f->menubar ? f->menubar->cornerWidget(Qt::TopRightCorner) : nullptr;
+        if (corner != nullptr) {
+            QStyleOptionComplex o;
+            o.initFrom(corner);
+            o.subControls =
+                QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+            const QPoint at =
+                corner->style()
+                    ->subControlRect(QStyle::CC_MdiControls, &o, QStyle::SC_MdiNormalButton, f->mdi)
+                    .center();
+            QWidget* top = corner->window();
+            const QPoint p = reach(w, 0, corner, at);
+            QTest::mouseMove(top->windowHandle(), p);
+            mouse(driver, top, p, Qt::LeftButton);
+        }
+    } else if (w.top && w.top->isMaximized()) {
+        w.top->showNormal();
+    }
+    driver.run();
+}
+
+void drag_size(Driver& driver, const WindowProbe& window, int dx, int dy) {
+    WindowImpl& w = window_or_throw(window.handle());
+    if (w.sub) {
+        // The window's lower right corner, pressed and moved by so much.
+        QWidget* top = w.sub->window();
+        const QPoint corner = reach(w, 0, w.sub, QPoint(w.sub->width() - 2, w.sub->height() - 2));
+        activate_on_click(top);
+        QWindow* handle = top->windowHandle();
+        QTest::mouseMove(handle, corner);
+        QTest::mousePress(handle, Qt::LeftButton, {}, corner);
+        driver.run();
+        QTest::mouseMove(handle, corner + QPoint(dx, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, corner + QPoint(dx, dy));
+    } else if (w.top && w.desc.resizable) {
+        w.top->resize(w.top->size() + QSize(dx, dy));
+    }
+    driver.run();
 }
 
 } // namespace platform::ui::testing

@@ -172,4 +172,54 @@ private:
     std::unique_ptr<QObject> filter_;
 };
 
+// ---- What a window shows, for checks of its layout (read only) ----------------------------
+
+// A rectangle in pixels.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One control as it shows now.
+struct ShownControl {
+    int control = 0;
+    ControlKind kind = ControlKind::string;
+    std::string text; // its caption or the text it shows
+    PixelBox box;     // where it stands in the window's client area
+    PixelBox inner;   // a frame's room for what it holds: inside its border and caption
+    int holder = 0;   // the group, option group, panel or sheet it stands in; 0 the window
+    // Texts it shows that its room cannot hold in its font: a fixed text, a button's or a
+    // group's caption, a tab's, a column header, a cell of a list.
+    std::vector<std::string> cut;
+};
+
+// The window's client area (x and y are 0).
+PixelBox client_area(const WindowProbe& window);
+// The window's outer place on the screen (or in the frame's client area for a child window).
+PixelBox outer_area(const WindowProbe& window);
+// The frame's client area that holds the child windows, and the screen's available area.
+PixelBox frame_client_area();
+PixelBox screen_area();
+// Whether a person can make the window larger, whether it is maximized now, and whether it
+// is a child window inside the frame.
+bool resizable(const WindowProbe& window);
+bool maximized(const WindowProbe& window);
+bool in_frame(const WindowProbe& window);
+// The number of tabs a sheet shows.
+int tab_count(const WindowProbe& window, int sheet);
+// Every control that shows now, in the window's order.
+std::vector<ShownControl> shown_controls(const WindowProbe& window);
+// The texts of the newest box that do not fit it: its caption, its message, its buttons.
+std::vector<std::string> cut_box_texts(const Driver& driver);
+
+// ---- Sizing a window as a person does with the mouse ---------------------------------------
+
+// Maximizes the window: a click on a child window's maximize button, or what a window
+// manager does for a plain window that can be maximized. Then runs the program threads.
+void maximize(Driver& driver, const WindowProbe& window);
+// Puts a maximized window back to its place and size: a click on a child window's restore
+// button in the frame's menu bar, or what a window manager does for a plain window.
+void restore(Driver& driver, const WindowProbe& window);
+// Drags the lower right corner of a window that can be resized by so many pixels.
+void drag_size(Driver& driver, const WindowProbe& window, int dx, int dy);
+
 } // namespace platform::ui::testing
