@@ -554,8 +554,9 @@ TEST(TextRoom, TextsWithoutASizeAndColumnsShowWhatTheyHold) {
         };
         ui::Window w(d);
         w.open();
-        w.set_rows(3, {ui::ListRow{
-                          {std::string("Wed"), std::string("Y"), std::string("Ines Installer")}}});
+        w.set_rows(
+            3, {ui::ListRow{{std::string("Wed"), std::string("Y"), std::string("Ines Installer")},
+                            {}}});
         std::vector<std::string> log;
         event_loop(w, log, [&](const ui::Event& e) {
             if (e.kind == ui::EventKind::accepted && e.control == 4) {
