@@ -261,6 +261,11 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->text, locked_text);
     driver.answer(ui::buttons::ok);
+    // Reading the list again after it fails as well, and says so before the list is usable.
+    while (driver.box()) {
+        EXPECT_EQ(driver.box()->text, locked_text);
+        driver.answer(ui::buttons::ok);
+    }
 
     w.focus(bd::list);
     w.key(ui::keys::page_down);

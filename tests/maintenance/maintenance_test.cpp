@@ -932,6 +932,80 @@ TEST_F(Maintenance, DeleteAsksWithoutTheFormAndTouchesOnlyThePeopleFile) {
     b.press(people_browse::close_button);
 }
 
+// The list's pop-up menu: each item does what its button does, chosen by a click or by the
+// keys; Escape closes it; a query saved in the query window is loaded from it.
+TEST_F(Maintenance, ThePopUpMenuRunsTheBrowsesActionsAndLoadsSavedQueries) {
+    using namespace people_browse;
+    add_person("1", "Ann", "Adams");
+    add_person("2", "Bob", "Baker");
+    add_person("3", "Cy", "Cole");
+    driver.start(BrowsePeople);
+    driver.run();
+    auto b = driver.window(title);
+    auto last_names = [&] {
+        Names out;
+        for (const auto& row : b.rows(list))
+            out.push_back(trimmed(row.at(2)));
+        return out;
+    };
+    ASSERT_EQ(last_names(), (Names{"Adams", "Baker", "Cole"}));
+
+    // A query saved from the query window: last name "cole", under the name "Coles".
+    b.press(query_button);
+    auto q = driver.window("Query by Example");
+    q.type(9, "cole");
+    q.type(17, "Coles");
+    q.press(20); // Save
+    q.press(21); // Cancel: the list stays as it was
+    EXPECT_EQ(last_names(), (Names{"Adams", "Baker", "Cole"}));
+
+    b.right_click(list, 2);
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    const Names items{"&Insert", "&Change", "&Delete", "&Print", "&Query", "Load Query Coles"};
+    EXPECT_EQ(driver.box()->items, items);
+
+    // Insert, by a click.
+    driver.choose(1);
+    ASSERT_TRUE(driver.has_window(insert_title));
+    driver.window(insert_title).press(people_form::cancel_button);
+    EXPECT_TRUE(b.is_active()) << "the browse is in front again";
+
+    // Change, by the keys: Down, Down, Enter on the row clicked.
+    b.right_click(list, 2);
+    driver.key(ui::keys::down);
+    driver.key(ui::keys::down);
+    driver.key(ui::keys::enter);
+    auto change = driver.window("Record Will Be Changed  (Baker" +
+                                std::string(sizeof(data::People::lastname) - 5, ' ') + ")");
+    EXPECT_EQ(trimmed(change.text(people_form::lastname_entry)), "Baker");
+    change.press(people_form::cancel_button);
+
+    // Delete asks first; No keeps the record.
+    b.right_click(list, 3);
+    driver.choose(3);
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->caption, "Confirm Delete");
+    driver.answer(ui::buttons::no);
+    EXPECT_EQ(people_ids(), (Names{"1/Adams", "2/Baker", "3/Cole"}));
+
+    // Escape closes the menu, and the browse takes clicks and keys again.
+    b.right_click(list, 1);
+    driver.key(ui::keys::escape);
+    EXPECT_FALSE(driver.box());
+    EXPECT_TRUE(b.accepts_input());
+    b.key(ui::keys::down);
+    EXPECT_EQ(b.selection(list), 2);
+    b.pick(list, 3);
+    EXPECT_EQ(b.selection(list), 3);
+
+    // The saved query, from the menu.
+    b.right_click(list, 1);
+    driver.choose(6);
+    EXPECT_EQ(last_names(), Names{"Cole"});
+    b.press(close_button);
+    EXPECT_FALSE(driver.has_window(title));
+}
+
 TEST_F(Maintenance, TenThousandPeopleScrollByWheelTrackAndThumbWhichTheLettersPlace) {
     // Random names, appended in one go as an import would.
     struct Person {

@@ -373,6 +373,7 @@ TEST_F(CalendarTest, BlocksOnlyItsCallersThread) {
     driver.window("Other").press(1);
     EXPECT_EQ(other_log, std::vector<std::string>{"pressed"});
 
+    cal.activate(); // back to the calendar from the other window
     cal.key(ui::keys::page_down);
     cal.key(ui::keys::enter);
     EXPECT_EQ(chosen, mdy(7, 1, 2026));

@@ -343,7 +343,7 @@ TEST_F(FrameTest, GoToAdminMenuFollowsTheAdministratorFlag) {
     starts.clear();
     f.menu(menu);
     EXPECT_FALSE(f.enabled(item));
-    f.menu(item);
+    EXPECT_THROW(f.menu(item), std::runtime_error); // greyed: it cannot be chosen
     EXPECT_FALSE(f.enabled(item));
     EXPECT_TRUE(starts.empty());
 }
@@ -360,11 +360,13 @@ TEST_F(FrameTest, ChoosingAdminMenuWithTheFlagNDisablesItAndStillStartsTheGate) 
 }
 
 // A browse-like child window on a thread of its own: notes the accepted events it gets.
+// "Browse B" stands below and right of the others, so that a part of each shows.
 void child_window(const std::string& title, std::vector<std::string>& log) {
     ui::WindowDesc d;
+    const int at = title == "Browse B" ? 60 : 10;
     d.title = title;
     d.kind = ui::WindowKind::child;
-    d.at = {10, 10, 200, 80};
+    d.at = {at, at, 200, 80};
     d.controls = {ui::button("&Close").at_(140, 60, 50, 14)};
     ui::Window w(d);
     w.open();

@@ -425,7 +425,11 @@ void log_on_through_the_frame(const char* password) {
     w.press(ok_button);
     std::fprintf(stderr, "logged on: %s %s\n", operator_name().c_str(), operator_admin().c_str());
     const int admin_item = frame.find("Go To Admin Menu");
-    frame.menu(admin_item);
+    try {
+        frame.menu(admin_item);
+    } catch (const std::runtime_error&) {
+        std::fprintf(stderr, "admin item greyed when chosen\n");
+    }
     while (driver.box()) {
         std::fprintf(stderr, "[%s|%s]\n", driver.box()->caption.c_str(),
                      driver.box()->text.c_str());
@@ -440,7 +444,8 @@ void log_on_through_the_frame(const char* password) {
 // Opening the Administration menu disables the item for "N" before it can be chosen.
 TEST_F(FromTheFrame, AClerkLogsOnAndIsKeptOutOfTheAdministrativeMenu) {
     EXPECT_EXIT(log_on_through_the_frame("Clerk1"), ::testing::ExitedWithCode(0),
-                "logged on: Chris Clerk N\nadmin item enabled: 0\nran Browsedates\n");
+                "logged on: Chris Clerk N\nadmin item greyed when chosen\nadmin item enabled: "
+                "0\nran Browsedates\n");
 }
 
 TEST_F(FromTheFrame, AnAdministratorGetsTheAdministrativeMenu) {

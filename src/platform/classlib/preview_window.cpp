@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 namespace platform::classlib {
 
@@ -43,20 +45,6 @@ ui::WindowDesc ask_pages_window(double& from, double& to) {
         ui::entry("@n5").at_(62, 22, 40, 12).use_(ui::Variable::number(to)),
         ui::button("&OK").at_(20, 42, 50, 14).default_(),
         ui::button("&Cancel").at_(80, 42, 50, 14),
-    };
-    return d;
-}
-
-ui::WindowDesc save_pdf_window(std::string& name) {
-    ui::WindowDesc d;
-    d.title = std::string(save_pdf_title);
-    d.at = {0, 0, 230, 50};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.controls = {
-        ui::prompt("&File name:").at_(6, 8, 40, 10),
-        ui::entry("@s255").at_(48, 6, 176, 12).use_(ui::Variable::text(name)),
-        ui::button("&Save").at_(54, 28, 50, 14).default_(),
-        ui::button("&Cancel").at_(116, 28, 50, 14),
     };
     return d;
 }
@@ -388,50 +376,39 @@ bool PreviewWindow::ask_and_export() {
     if (page_count() == 0) {
         return false;
     }
-    if (pdf_name_.empty()) {
-        std::string base;
-        for (char c : document_.title) {
-            base += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        pdf_name_ = (base.empty() ? std::string("report") : base) + ".pdf";
+    std::string base;
+    for (char c : document_.title) {
+        base += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
-    ui::Window ask(save_pdf_window(pdf_name_));
-    ask.open();
-    ask.display();
-    ask.select(preview::file_name);
-    bool saved = false;
-    while (auto event = ask.next_event()) {
-        if (event->kind == ui::EventKind::close_window) {
-            break;
+    ui::SaveFileChoice choice;
+    choice.caption = std::string(save_pdf_title);
+    std::error_code ec;
+    choice.folder = std::filesystem::current_path(ec).string(); // the working folder
+    choice.name = (base.empty() ? std::string("report") : base) + ".pdf";
+    choice.filter = "PDF files (*.pdf)";
+    choice.suffix = "pdf";
+    for (;;) {
+        std::optional<std::string> path = ui::choose_file_to_save(choice);
+        if (!path) {
+            return false;
         }
-        if (event->kind != ui::EventKind::accepted) {
+        // Asked again where the operator left off.
+        const std::filesystem::path chosen(*path);
+        choice.folder = chosen.parent_path().string();
+        choice.name = chosen.filename().string();
+        if (std::filesystem::exists(chosen, ec) &&
+            ui::message(choice.name + " already exists.|Do you want to replace it?", save_pdf_title,
+                        ui::Icon::exclamation, ui::buttons::yes | ui::buttons::no,
+                        ui::buttons::no) != ui::buttons::yes) {
             continue;
         }
-        if (event->control == preview::dont_save) {
-            break;
-        }
-        if (event->control != preview::save) {
-            continue;
-        }
-        ask.update(preview::file_name);
-        std::string path = trimmed(pdf_name_);
-        if (path.empty()) {
-            ui::message("Please give the name of the PDF file.", save_pdf_title,
-                        ui::Icon::exclamation);
-            ask.select(preview::file_name);
-            continue;
-        }
-        report::Status status = export_pdf(QString::fromStdString(path));
+        report::Status status = export_pdf(QString::fromStdString(*path));
         if (!status) {
             ui::message(status.message, save_pdf_title, ui::Icon::exclamation);
-            ask.select(preview::file_name);
             continue;
         }
-        saved = true;
-        break;
+        return true;
     }
-    ask.close();
-    return saved;
 }
 
 } // namespace platform::classlib

@@ -55,10 +55,6 @@ inline constexpr int to_page = 4;
 inline constexpr int ok = 5;
 inline constexpr int cancel = 6;
 
-// The save-as-PDF window.
-inline constexpr int file_name = 2;
-inline constexpr int save = 3;
-inline constexpr int dont_save = 4;
 } // namespace preview
 
 inline constexpr std::string_view preview_section = "_PreviewWindow_";
@@ -113,7 +109,9 @@ public:
     // The operator's print: asks the pages in the pages-to-print window, then prints.
     // False when the operator cancelled.
     bool ask_and_print();
-    // The operator's save: asks the file name, then writes the PDF; a failure is told.
+    // The operator's save: the file chooser, starting in the working folder with the
+    // report's name proposed, then the PDF; a file there already is replaced only when the
+    // operator says so, and a failure is told and the chooser shown again.
     bool ask_and_export();
 
 private:
@@ -134,7 +132,6 @@ private:
     std::string page_text_;
     double from_ = 1;
     double to_ = 1;
-    std::string pdf_name_;
 };
 
 } // namespace platform::classlib

@@ -11,13 +11,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -92,6 +99,34 @@ QPoint surface_units(WindowImpl* w, const QWidget* receiver, QPoint local) {
     return {w->base.x_units(p.x()), w->base.y_units(p.y())};
 }
 
+// Top-level windows in the order they were last active, oldest first.
+std::vector<QPointer<QWidget>>& activations() {
+    static std::vector<QPointer<QWidget>> order;
+    return order;
+}
+
+void note_activation(QWidget* top) {
+    auto& order = activations();
+    std::erase_if(order, [top](const QPointer<QWidget>& p) { return p.isNull() || p == top; });
+    order.push_back(top);
+}
+
+bool is_plain_window(const QWidget* widget) {
+    if (!widget->isWindow()) {
+        return false;
+    }
+    Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// The window and control whose help text the status line shows.
+WindowHandle status_owner = 0;
+
+// The window given the keyboard last, while a window manager may still hand the keyboard
+// to another window (the parent of a box that has just gone).
+QPointer<QWidget> keyboard_heir;
+QElapsedTimer heir_since;
+
 class AppFilter : public QObject {
 public:
     using QObject::QObject;
@@ -116,6 +151,19 @@ protected:
             break;
         case QEvent::Close:
             return close(receiver, event);
+        case QEvent::WindowActivate:
+            if (auto* widget = qobject_cast<QWidget*>(receiver);
+                widget && is_plain_window(widget)) {
+                note_activation(widget);
+                keep_heir(widget);
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            deactivated(receiver);
+            break;
+        case QEvent::Hide:
+            hidden(receiver);
+            break;
         case QEvent::WindowStateChange:
             state_change(receiver);
             break;
@@ -159,6 +207,136 @@ private:
             e->accept(); // deliver as a key press, ahead of menu shortcuts
             return true;
         }
+        if (access_key(receiver, e, false)) {
+            e->accept(); // comes as a key press, handled there
+            return true;
+        }
+        return false;
+    }
+
+    // Alt and a letter: a control's access key, acting as a click on it does (the focus
+    // moves there first, so the control left is accepted before the button is pressed). In
+    // the frame, the active child window's own access keys come before the frame's menus,
+    // as in any program with child windows: the toolkit would see one window (the frame)
+    // and pick among the clashing keys itself.
+    static bool access_key(QObject* receiver, QKeyEvent* e, bool act) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || e->modifiers() != Qt::AltModifier) {
+            return false;
+        }
+        const int k = e->key();
+        if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) {
+            return false;
+        }
+        const QChar letter(k);
+        int control = 0;
+        WindowImpl* w = owning(receiver, &control);
+        if (w == nullptr) {
+            return false; // a box or the toolkit's own dialog: its own keys
+        }
+        WindowImpl* f = frame_window();
+        const bool in_frame = f != nullptr && f->mdi && widget->window() == f->top;
+        if (!in_frame) {
+            return w->blocked <= 0 && child_access_key(*w, letter, act);
+        }
+        QMdiSubWindow* active = f->mdi->activeSubWindow();
+        WindowImpl* child = active ? window_of(active->widget()) : nullptr;
+        if (child != nullptr && child->opened && !child->closed && child->blocked <= 0 &&
+            child_access_key(*child, letter, act)) {
+            return true;
+        }
+        // Else the frame's own menus, and never a key of a child window behind.
+        if (f->menubar && f->menubar->isEnabled()) {
+            for (QAction* a : f->menubar->actions()) {
+                if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
+                    if (act) {
+                        open_from_keys(f->menubar, a);
+                    }
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Opens a menu bar's menu from the keyboard, its first item highlighted, as the
+    // toolkit does for a menu's access key.
+    static void open_from_keys(QMenuBar* bar, QAction* a) {
+        bar->setActiveAction(a);
+        if (QMenu* m = a->menu()) {
+            for (QAction* item : m->actions()) {
+                if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                    m->setActiveAction(item);
+                    break;
+                }
+            }
+        }
+    }
+
+    static QChar access_letter(const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == '&') {
+                if (text[i + 1] == '&') {
+                    ++i;
+                    continue;
+                }
+                return text[i + 1].toUpper();
+            }
+        }
+        return {};
+    }
+
+    static bool child_access_key(WindowImpl& w, QChar letter, bool act) {
+        for (int id : w.order) {
+            ControlImpl& c = w.controls.at(id);
+            if (c.desc.kind == ControlKind::menu && c.menu && w.menubar &&
+                c.menu->menuAction()->associatedObjects().contains(w.menubar)) {
+                QAction* a = c.menu->menuAction();
+                if (a->isVisible() && a->isEnabled() && access_letter(a->text()) == letter) {
+                    if (act) {
+                        open_from_keys(w.menubar, a);
+                    }
+                    return true;
+                }
+                continue;
+            }
+            if (c.desc.kind == ControlKind::tab) {
+                ControlImpl* s = w.control(c.parent);
+                auto* tabs = s ? qobject_cast<QTabWidget*>(s->widget) : nullptr;
+                if (tabs && tabs->isVisible() && tabs->isEnabled() &&
+                    tabs->isTabEnabled(c.tab_index) && tabs->isTabVisible(c.tab_index) &&
+                    access_letter(tabs->tabText(c.tab_index)) == letter) {
+                    if (act) {
+                        tabs->setCurrentIndex(c.tab_index);
+                        tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
+                    }
+                    return true;
+                }
+                continue;
+            }
+            QWidget* widget = c.widget;
+            if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) {
+                continue;
+            }
+            QWidget* target = nullptr;
+            if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+                target = access_letter(b->text()) == letter ? b : nullptr;
+            } else if (auto* l = qobject_cast<QLabel*>(widget); l && l->buddy()) {
+                target = access_letter(l->text()) == letter ? l->buddy() : nullptr;
+            }
+            if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+                continue;
+            }
+            if (act) {
+                if (target->focusPolicy() != Qt::NoFocus) {
+                    target->setFocus(Qt::ShortcutFocusReason);
+                }
+                if (auto* b = qobject_cast<QAbstractButton*>(target)) {
+                    b->click();
+                }
+            }
+            return true;
+        }
         return false;
     }
 
@@ -166,6 +344,9 @@ private:
         QWidget* focus = QApplication::focusWidget();
         if (receiver != focus && (focus != nullptr || receiver != QApplication::activeWindow())) {
             return false; // a key the focused widget passed on to its parents
+        }
+        if (access_key(receiver, e, true)) {
+            return true;
         }
         int control = 0;
         WindowImpl* w = owning(receiver, &control);
@@ -180,10 +361,10 @@ private:
         auto* widget = static_cast<QWidget*>(receiver);
         int k = e->key();
         if (k == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-            if (auto* cb = qobject_cast<QComboBox*>(widget->parentWidget())) {
-                (void)cb;
+            // Escape closes a window; the frame ends only by Exit or its close box.
+            if (w->desc.kind != WindowKind::frame) {
+                w->post(Event{EventKind::close_window});
             }
-            w->post(Event{EventKind::close_window});
             return true;
         }
         if (k == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
@@ -232,17 +413,18 @@ private:
         }
         ControlImpl* c = w->control(control);
         int id = c ? control : 0;
+        // The status line tells the help of the control with the focus, and nothing else.
+        if (c != nullptr && !c->desc.hint.empty()) {
+            show_status(*w, QString::fromStdString(c->desc.hint));
+        } else {
+            drop_status(nullptr);
+        }
         if (id == w->focus_control) {
             return;
         }
         w->focus_control = id;
         if (c == nullptr) {
             return;
-        }
-        if (!c->desc.hint.empty()) {
-            if (WindowImpl* f = frame_window(); f && f->status) {
-                f->status->showMessage(QString::fromStdString(c->desc.hint));
-            }
         }
         w->post(Event{EventKind::selected, id});
     }
@@ -298,6 +480,60 @@ private:
         }
         WindowImpl* w = find_window(widget->property("hv_window").toULongLong());
         return (w && w->opened && !w->closed && widget == w->top) ? w : nullptr;
+    }
+
+    // Another window became active just after this program gave the keyboard away: the
+    // window manager's own choice as a window went. The program's choice stands.
+    static void keep_heir(QWidget* activated) {
+        if (!keyboard_heir || activated == keyboard_heir) {
+            keyboard_heir = nullptr;
+            return;
+        }
+        QPointer<QWidget> heir = keyboard_heir;
+        keyboard_heir = nullptr; // once: a person's own choice later is left alone
+        if (heir_since.elapsed() > 500 || !heir->isVisible() || !heir->isEnabled()) {
+            return;
+        }
+        QTimer::singleShot(0, qApp, [heir] {
+            if (heir && heir->isVisible() && !heir->isActiveWindow()) {
+                heir->activateWindow();
+                raise_window(heir);
+            }
+        });
+    }
+
+    void deactivated(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !is_plain_window(widget)) {
+            return;
+        }
+        WindowImpl* w = window_of(widget);
+        if (w != nullptr && w->desc.kind != WindowKind::frame) {
+            drop_status(w);
+        }
+    }
+
+    // A box or dialog that had the keyboard goes: the window before it gets it back. The
+    // program's own windows and boxes see to that as they close (Window::close, the box
+    // scope), once the windows they blocked are enabled again.
+    void hidden(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || !is_plain_window(widget) || activations().empty() ||
+            activations().back() != widget) {
+            return;
+        }
+        if (QVariant h = widget->property("hv_window"); h.isValid()) {
+            WindowImpl* w = find_window(h.toULongLong());
+            if (w != nullptr && (w->closing || w->closed)) {
+                return;
+            }
+        }
+        for (const BoxRecord* b : open_boxes()) {
+            if (b->box == widget) {
+                return; // hides itself when answered; its asker's windows are enabled later
+            }
+        }
+        hand_back_keyboard(widget);
     }
 
     void state_change(QObject* receiver) {
@@ -382,6 +618,62 @@ void raise_window(QWidget* top) {
     static const bool can_raise = QGuiApplication::platformName() != QLatin1String("offscreen");
     if (top != nullptr && can_raise) {
         top->raise();
+    }
+}
+
+QWidget* last_active() {
+    return activations().empty() ? nullptr : activations().back().data();
+}
+
+void give_keyboard(QWidget* top) {
+    top->activateWindow();
+    raise_window(top);
+    keyboard_heir = top;
+    heir_since.start();
+}
+
+void hand_back_keyboard(QWidget* gone) {
+    auto usable = [gone](QWidget* candidate) {
+        return candidate != nullptr && candidate != gone && candidate->isVisible() &&
+               !candidate->isMinimized() && candidate->isEnabled();
+    };
+    auto& order = activations();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (usable(*it)) {
+            give_keyboard(*it);
+            return;
+        }
+    }
+    // None was active before it (without a window manager the frame never is): the frame,
+    // else the newest of the program's windows on the screen.
+    if (WindowImpl* f = frame_window(); f && usable(f->top)) {
+        give_keyboard(f->top);
+        return;
+    }
+    auto all = all_windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        WindowImpl* w = *it;
+        if (w->opened && !w->closed && !w->sub && w->top && usable(w->top)) {
+            give_keyboard(w->top);
+            return;
+        }
+    }
+}
+
+void show_status(const WindowImpl& w, const QString& text) {
+    if (WindowImpl* f = frame_window(); f && f->status) {
+        f->status->showMessage(text);
+        status_owner = w.handle;
+    }
+}
+
+void drop_status(const WindowImpl* w) {
+    if (status_owner == 0 || (w != nullptr && w->handle != status_owner)) {
+        return;
+    }
+    status_owner = 0;
+    if (WindowImpl* f = frame_window(); f && f->status) {
+        f->status->clearMessage();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/printer.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace platform::ui {
 
@@ -39,6 +41,9 @@ public:
     explicit BoxScope(BoxRecord& box)
         : box_(box) {
         boxes().push_back(&box_);
+        if (box_.is_popup) {
+            return; // a pop-up menu holds the mouse and keys itself while it is open
+        }
         for (WindowImpl* w : windows_of(box_.owner)) {
             w->set_blocked(true);
             blocked_.push_back(w->handle);
@@ -52,6 +57,12 @@ public:
             }
         }
         if (box_.box) {
+            // The window that had the keyboard before the box gets it back, now that it is
+            // enabled again (a box hides itself as soon as it is answered).
+            if (!box_.is_popup && (box_.box->isActiveWindow() || last_active() == box_.box ||
+                                   QApplication::activeWindow() == nullptr)) {
+                hand_back_keyboard(box_.box);
+            }
             box_.box->hide();
             box_.box->deleteLater();
         }
@@ -155,22 +166,6 @@ void answer_box(BoxRecord& box, Buttons button) {
             d->reject();
         }
     }
-}
-
-void answer_popup(BoxRecord& box, int item) {
-    auto* menu = qobject_cast<QMenu*>(box.box);
-    if (menu == nullptr) {
-        return;
-    }
-    if (item >= 1) {
-        for (QAction* a : menu->actions()) {
-            if (a->property("hv_item").toInt() == item && a->isEnabled()) {
-                a->trigger();
-                break;
-            }
-        }
-    }
-    menu->hide();
 }
 
 } // namespace detail
@@ -337,6 +332,54 @@ bool printer_setup() {
     return record.answer == buttons::ok;
 }
 
+std::optional<std::string> choose_file_to_save(const SaveFileChoice& choice) {
+    ensure_application();
+    if (runtime::current_thread() == runtime::root_thread) {
+        return std::nullopt;
+    }
+    auto* dialog = new QFileDialog(detail::box_parent(), QString::fromStdString(choice.caption),
+                                   QString::fromStdString(choice.folder),
+                                   QString::fromStdString(choice.filter));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Its own question about replacing a file would run a loop of its own: the caller asks.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!choice.suffix.empty()) {
+        dialog->setDefaultSuffix(QString::fromStdString(choice.suffix));
+    }
+    dialog->selectFile(QString::fromStdString(choice.name));
+    detail::BoxRecord record;
+    record.owner = runtime::current_thread();
+    record.caption = choice.caption;
+    record.choices = buttons::ok | buttons::cancel;
+    record.default_button = buttons::ok;
+    record.box = dialog;
+    auto chosen = std::make_shared<std::optional<std::string>>();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, chosen, answered, owner = record.owner](int result) {
+                         if (*answered) {
+                             return;
+                         }
+                         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+                             *chosen = dialog->selectedFiles().constFirst().toStdString();
+                         }
+                         *answered = true;
+                         runtime::wake(owner);
+                         detail::wake_scheduler();
+                     });
+    {
+        detail::BoxScope scope(record);
+        detail::place_over_thread(dialog, record.owner);
+        dialog->show();
+        detail::raise_window(dialog);
+        dialog->activateWindow();
+        runtime::wait_until([answered] { return *answered; });
+    }
+    return *chosen;
+}
+
 int Window::popup(const std::vector<std::string>& items) {
     if (runtime::current_thread() == runtime::root_thread || items.empty()) {
         return 0;
@@ -345,7 +388,21 @@ int Window::popup(const std::vector<std::string>& items) {
     detail::BoxRecord record;
     record.owner = runtime::current_thread();
     record.is_popup = true;
-    auto* menu = new QMenu(w.top.data());
+    // The answer outlives this call: the menu's signals may still come after it returned.
+    struct Answer {
+        bool given = false;
+        int item = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto settle = [answer, owner = record.owner](int item) {
+        if (!answer->given) {
+            answer->item = item;
+            answer->given = true;
+            runtime::wake(owner);
+            detail::wake_scheduler();
+        }
+    };
+    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>(w.top.data());
     int n = 0;
     for (const std::string& text : items) {
         if (text == "-") {
@@ -356,36 +413,27 @@ int Window::popup(const std::vector<std::string>& items) {
         bool disabled = !text.empty() && text[0] == '~';
         std::string shown = disabled ? text.substr(1) : text;
         record.items.push_back(shown);
-        QAction* a = menu->addAction(QString::fromStdString(shown));
+        QAction* a = menu->addAction(detail::menu_text(shown));
         a->setEnabled(!disabled);
         a->setProperty("hv_item", n);
     }
-    record.box = menu;
-    detail::BoxRecord* rec = &record;
-    QObject::connect(menu, &QMenu::triggered, menu, [rec](QAction* a) {
-        if (!rec->answered) {
-            rec->popup_answer = a->property("hv_item").toInt();
-            rec->answered = true;
-            runtime::wake(rec->owner);
-            detail::wake_scheduler();
-        }
+    record.box = menu.get();
+    QObject::connect(menu.get(), &QMenu::triggered, menu.get(),
+                     [settle](QAction* a) { settle(a->property("hv_item").toInt()); });
+    QMenu* shown = menu.get();
+    QObject::connect(shown, &QMenu::aboutToHide, shown, [settle, shown] {
+        // The chosen item's signal comes after the hide: settle a dismissal a turn later.
+        QTimer::singleShot(0, shown, [settle] { settle(0); });
     });
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [rec, menu] {
-        // The chosen action's signal comes after the hide: settle a dismissal a turn later.
-        QTimer::singleShot(0, menu, [rec] {
-            if (!rec->answered) {
-                rec->answered = true;
-                runtime::wake(rec->owner);
-                detail::wake_scheduler();
-            }
-        });
-    });
-    detail::BoxScope scope(record);
-    QPoint at(w.base.x_pixels(w.mouse.x()), w.base.y_pixels(w.mouse.y()));
-    QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
-    menu->popup(origin ? origin->mapToGlobal(at) : at);
-    runtime::wait_until([rec] { return rec->answered; });
-    return record.popup_answer;
+    {
+        detail::BoxScope scope(record);
+        QPoint at(w.base.x_pixels(w.mouse.x()), w.base.y_pixels(w.mouse.y()));
+        QWidget* origin = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
+        menu->popup(origin ? origin->mapToGlobal(at) : at);
+        runtime::wait_until([answer] { return answer->given; });
+    }
+    menu.reset(); // not left behind: one menu per pop-up, gone with its answer
+    return answer->item;
 }
 
 bool start_program(const std::string& program, const std::vector<std::string>& arguments,

@@ -4,6 +4,7 @@
 // Each box is shown without blocking the toolkit: only the asking thread waits, and only its
 // own windows are disabled meanwhile, so two threads' boxes can be answered in any order.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,20 @@ void stop(std::string_view text);
 // The printer set-up dialog, on the shared printer the reports use. Waits on a program
 // thread; from the root it only shows the dialog. True when the operator confirmed.
 bool printer_setup();
+
+// The desktop's file chooser, for a file to write: starts in `folder` with `name` proposed,
+// lists the files `filter` names ("PDF files (*.pdf)") and adds `suffix` to a name typed
+// without one. Waits on a program thread as a box does; the path chosen, or nothing when the
+// operator cancelled (or when called outside a program thread). It does not ask about a file
+// that exists already: the caller does.
+struct SaveFileChoice {
+    std::string caption;
+    std::string folder;
+    std::string name;
+    std::string filter;
+    std::string suffix;
+};
+std::optional<std::string> choose_file_to_save(const SaveFileChoice& choice);
 
 // Help: "halvorin.hlp" is an HTML file with one anchor per topic. Opens (or raises) the help
 // window at the topic; a missing or unreadable file gives one message.

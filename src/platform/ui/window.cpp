@@ -214,6 +214,12 @@ QWidget* WindowImpl::dialog_parent() const {
 }
 
 void WindowImpl::set_blocked(bool on) {
+    const bool was_blocked = blocked > 0;
+    if (on && !was_blocked && top && desc.kind != WindowKind::frame) {
+        // Disabling takes the focus away; it comes back to this control afterwards.
+        QWidget* f = QApplication::focusWidget();
+        saved_focus = (f && top->isAncestorOf(f)) ? f : top->focusWidget();
+    }
     blocked += on ? 1 : -1;
     bool enable = blocked <= 0;
     if (desc.kind == WindowKind::frame) {
@@ -226,6 +232,26 @@ void WindowImpl::set_blocked(bool on) {
         }
     } else if (top) {
         top->setEnabled(enable);
+        if (enable && was_blocked) {
+            if (saved_focus && saved_focus->isVisible() && saved_focus->isEnabled() &&
+                top->isAncestorOf(saved_focus)) {
+                saved_focus->setFocus(Qt::OtherFocusReason);
+            }
+            saved_focus = nullptr;
+        }
+    }
+}
+
+void activate_window(WindowImpl& w) {
+    if (w.sub) {
+        if (WindowImpl* f = frame_window(); f && f->mdi) {
+            if (!f->main->isActiveWindow()) {
+                give_keyboard(f->main);
+            }
+            f->mdi->setActiveSubWindow(w.sub);
+        }
+    } else if (w.top) {
+        give_keyboard(w.top);
     }
 }
 
@@ -1402,6 +1428,7 @@ Window::Window(const WindowDesc& description)
         QObject::connect(area, &QMdiArea::subWindowActivated, area, [previous](QMdiSubWindow* s) {
             if (*previous && previous->data() != s) {
                 if (WindowImpl* old = detail::window_of(previous->data()->widget())) {
+                    detail::drop_status(old);
                     old->post(Event{EventKind::lose_focus});
                 }
             }
@@ -1703,22 +1730,36 @@ void Window::close() {
         });
     }
     bool was_open = w.opened;
+    // The window this thread worked in before this one (a form's caller) comes back to the
+    // front when this one had the keyboard, rather than whatever the toolkit would pick.
+    WindowImpl* frame = detail::frame_window();
+    bool had_keyboard = false;
+    if (w.sub) {
+        had_keyboard = frame && frame->mdi && frame->mdi->activeSubWindow() == w.sub;
+    } else if (w.top && was_open) {
+        had_keyboard = w.top->isActiveWindow() || QApplication::activeWindow() == nullptr;
+    }
+    std::vector<WindowImpl*> callers;
+    if (was_open) {
+        for (WindowImpl* other : detail::windows_of(w.owner)) {
+            if (other->handle < w.handle) { // the ones this window's opening disabled
+                callers.push_back(other);
+            }
+        }
+    }
     w.closed = true;
     w.queue.clear();
     if (w.timer) {
         w.timer->stop();
     }
     w.closing = true;
-    bool unblocked = false;
+    for (WindowImpl* other : callers) {
+        other->set_blocked(false);
+    }
+    detail::drop_status(&w);
     if (was_open && w.sub && w.sub->isVisible() && w.sub->isMaximized()) {
         // The frame stays in its maximized mode: the window that comes next, the one this
         // one held back first, takes it over while this one still shows maximized.
-        for (WindowImpl* other : detail::windows_of(w.owner)) {
-            if (other->handle < w.handle) {
-                other->set_blocked(false);
-            }
-        }
-        unblocked = true;
         QMdiSubWindow* next = nullptr;
         for (WindowImpl* other : detail::windows_of(w.owner)) {
             if (other != &w && other->sub && other->sub->isVisible()) {
@@ -1742,6 +1783,18 @@ void Window::close() {
         }
         --detail::arranging;
     }
+    if (had_keyboard) {
+        WindowImpl* back = callers.empty() ? nullptr : callers.back();
+        if (back != nullptr && (back->sub || back->top)) {
+            if (back->sub && w.sub && frame && !frame->main->isActiveWindow()) {
+                frame->mdi->setActiveSubWindow(back->sub); // inside the frame only
+            } else {
+                detail::activate_window(*back);
+            }
+        } else if (!w.sub && w.top) {
+            detail::hand_back_keyboard(w.top);
+        }
+    }
     if (w.top) {
         w.top->hide();
         if (w.sub) {
@@ -1750,13 +1803,6 @@ void Window::close() {
             }
         }
         delete w.top.data();
-    }
-    if (was_open && !unblocked) {
-        for (WindowImpl* other : detail::windows_of(w.owner)) {
-            if (other->handle < w.handle) { // the ones this window's opening disabled
-                other->set_blocked(false);
-            }
-        }
     }
     for (WindowImpl* f : detail::all_windows()) {
         if (f->closing_children) {

@@ -225,9 +225,11 @@ protected:
                 .icons_()
                 .at_(4, 20, 300, 120));
         d.controls.push_back(ui::entry("@s20").at_(4, 4, 80, 12));
+        int x = 4;
         for (const char* b :
              {"&Insert", "&Change", "&Delete", "&Query", "&Print", "Close", "&Select", "Toolbox"}) {
-            d.controls.push_back(ui::button(b).at_(4, 150, 40, 14));
+            d.controls.push_back(ui::button(b).at_(x, 150, 36, 14));
+            x += 39;
         }
         d.controls.push_back(
             ui::sheet({ui::tab("By Date", {}), ui::tab("By Resource", {})}).at_(100, 2, 200, 16));

@@ -284,35 +284,61 @@ TEST_F(Folder, ThePageAreaFollowsTheWindowsSize) {
     w.close();
 }
 
-TEST_F(Folder, SavesThePagesAsPdf) {
-    const auto pdf = folder / "listing.pdf";
+TEST_F(Folder, SavesThePagesAsPdfThroughTheFileChooser) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder); // the working folder
+    const auto pdf = folder / "Preview_Listing.pdf";
     classlib::PreviewWindow p;
     Driver driver;
     driver.start([&] { p.show(listing(45)); }); // three pages
     driver.run();
     auto w = driver.window(classlib::preview_title);
     w.press(preview::save_pdf);
-    ASSERT_TRUE(driver.has_window(classlib::save_pdf_title));
-    auto save = driver.window(classlib::save_pdf_title);
-    EXPECT_EQ(save.text(preview::file_name), "Preview_Listing.pdf");
-
-    // A folder that does not exist: told, nothing written, asked again.
-    const auto nowhere = folder / "no such folder" / "listing.pdf";
-    save.type(preview::file_name, nowhere.string());
-    save.press(preview::save);
     ASSERT_TRUE(driver.box());
+    {
+        const ui::testing::BoxInfo chooser = *driver.box();
+        EXPECT_TRUE(chooser.file_chooser);
+        EXPECT_EQ(chooser.caption, classlib::save_pdf_title);
+        EXPECT_EQ(std::filesystem::canonical(chooser.folder), std::filesystem::canonical(folder));
+        EXPECT_EQ(chooser.file_name, "Preview_Listing.pdf") << "the report's name proposed";
+        EXPECT_FALSE(w.accepts_input()) << "the preview waits for the chooser";
+    }
+
+    // A folder that does not exist: told, nothing written, the chooser again.
+    const auto nowhere = folder / "no such folder" / "listing.pdf";
+    driver.answer_file(nowhere.string());
+    ASSERT_TRUE(driver.box());
+    EXPECT_FALSE(driver.box()->file_chooser);
     EXPECT_EQ(driver.box()->caption, classlib::save_pdf_title);
     driver.answer(ui::buttons::ok);
     EXPECT_FALSE(std::filesystem::exists(nowhere));
-    ASSERT_TRUE(driver.has_window(classlib::save_pdf_title));
-
-    save.type(preview::file_name, pdf.string());
-    save.press(preview::save);
+    ASSERT_TRUE(driver.box() && driver.box()->file_chooser);
+    driver.answer_file(pdf.string());
     EXPECT_FALSE(driver.box());
-    EXPECT_FALSE(driver.has_window(classlib::save_pdf_title));
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(pdf_pages(pdf), 3);
+    EXPECT_TRUE(w.accepts_input());
+
+    // Saved again as proposed: the file there is replaced only when the operator says so.
+    const auto written = std::filesystem::last_write_time(pdf);
+    w.press(preview::save_pdf);
+    driver.answer(ui::buttons::ok); // the chooser's Save, the name as proposed
+    ASSERT_TRUE(driver.box());
+    EXPECT_EQ(driver.box()->text,
+              "Preview_Listing.pdf already exists.\nDo you want to replace it?");
+    driver.answer(ui::buttons::no);
+    ASSERT_TRUE(driver.box() && driver.box()->file_chooser) << "asked for another name";
+    driver.answer(ui::buttons::cancel);
+    EXPECT_FALSE(driver.box());
+    EXPECT_EQ(std::filesystem::last_write_time(pdf), written);
+
+    // A name typed without its ending gets ".pdf".
+    w.press(preview::save_pdf);
+    driver.answer_file("copy");
+    EXPECT_FALSE(driver.box());
+    EXPECT_EQ(pdf_pages(folder / "copy.pdf"), 3);
     w.press(preview::close);
+    std::filesystem::current_path(previous);
 
     // The first page as a picture, for a person to look at.
     if (const char* out = std::getenv("HALVORIN_TEST_OUTPUT")) {

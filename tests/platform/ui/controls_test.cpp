@@ -165,9 +165,11 @@ TEST_F(ControlsTest, TypedTextIsReadIntoTheVariableWhenTheEntryIsAccepted) {
     EXPECT_EQ(record.count, 42);
     w.type(6, "line one\nline two");
     EXPECT_EQ(record.notes, "line one\nline two");
-    EXPECT_EQ(log, (std::vector<std::string>{"OpenWindow", "Selected 2", "Accepted 2", "Selected 3",
-                                             "Accepted 3", "Selected 4", "Accepted 4", "Selected 5",
-                                             "Accepted 5", "Selected 6", "Accepted 6"}));
+    // Each entry is left with Tab, so the next control is selected after it is accepted.
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"OpenWindow", "Selected 2", "Accepted 2", "Selected 3",
+                                        "Accepted 3", "Selected 4", "Accepted 4", "Selected 5",
+                                        "Accepted 5", "Selected 6", "Accepted 6", "Selected 7"}));
 }
 
 TEST_F(ControlsTest, TextThePictureCannotReadIsRejectedAndTheVariableKept) {
@@ -181,8 +183,9 @@ TEST_F(ControlsTest, TextThePictureCannotReadIsRejectedAndTheVariableKept) {
     EXPECT_EQ(record.date, christmas_eve + 12);
     w.type(27, "13/45/2026");
     EXPECT_EQ(record.date, christmas_eve + 12);
-    EXPECT_EQ(log.back(), "Rejected 27");
-    EXPECT_EQ(w.text(27), "13/45/2026"); // left for the operator to correct
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[log.size() - 2], "Rejected 27"); // then Tab goes round to the first entry
+    EXPECT_EQ(w.text(27), "13/45/2026");           // left for the operator to correct
 }
 
 TEST_F(ControlsTest, LeavingAnUnchangedEntryAcceptsNothingButEnterDoes) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -337,11 +338,24 @@ TEST(PopupMenu, ChoosingAndDismissing) {
     EXPECT_TRUE(driver.box()->popup);
     EXPECT_EQ(driver.box()->items,
               (std::vector<std::string>{"&Insert", "&Change", "&Delete", "&Query"}));
-    driver.choose(3); // disabled: nothing is chosen
+    EXPECT_THROW(driver.choose(3), std::runtime_error); // greyed: it cannot be clicked
+    EXPECT_TRUE(driver.box());
+    driver.choose(0); // Escape
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0], 0);
-    driver.choose(4);
+    // The second one by keys: Down moves over the greyed item, Enter chooses.
+    ASSERT_TRUE(driver.box() && driver.box()->popup);
+    int menus = 0;
+    for (QWidget* w : QApplication::allWidgets()) {
+        menus += qobject_cast<QMenu*>(w) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(menus, 1) << "the first pop-up's menu is gone";
+    for (int i = 0; i < 3; ++i) {
+        driver.key(ui::keys::down);
+    }
+    driver.key(ui::keys::enter);
     EXPECT_EQ(chosen, (std::vector<int>{0, 4}));
+    EXPECT_FALSE(driver.box());
 }
 
 TEST(PrinterSetup, TheDialogIsAnsweredLikeABox) {
@@ -374,6 +388,7 @@ TEST(Clipboard, CutCopyAndPasteOnTheFocusedControl) {
     });
     auto w = driver.window("Clip");
     w.type(1, "hello");
+    w.focus(1);
     w.key(ui::keys::ctrl + ui::keys::letter('a'));
     w.menu("&Copy");
     w.focus(2);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ui = platform::ui;
@@ -73,13 +74,15 @@ ui::WindowDesc frame_desc() {
     return d;
 }
 
+// "Child B" stands below and right of the others, so that a part of each shows.
 ui::WindowDesc child_desc(std::string title) {
     ui::WindowDesc d;
+    const int at = title == "Child B" ? 60 : 10;
     d.title = std::move(title);
     d.kind = ui::WindowKind::child;
     d.icon = "Clkcal.ico";
     d.font = ui::font("MS Sans Serif", 8);
-    d.at = {10, 10, 260, 120};
+    d.at = {at, at, 260, 120};
     d.resizable = true;
     d.min_width = 260;
     d.min_height = 120;
@@ -161,8 +164,9 @@ TEST_F(FrameTest, MenusCarryAccessKeysShortcutTextsAndStatusHelp) {
     EXPECT_EQ(f.status_text(), "Find Open Dates & Times");
     f.highlight(first_page);
     EXPECT_EQ(f.status_text(), "Tip 2005");
-    // Opening a menu is an event of the menu: here it disables an item.
-    f.menu("Go To Admin Menu");
+    // Opening a menu is an event of the menu: here it disables an item, which can then no
+    // longer be chosen.
+    EXPECT_THROW(f.menu("Go To Admin Menu"), std::runtime_error);
     EXPECT_FALSE(f.enabled(f.find("Go To Admin Menu")));
 }
 
@@ -177,12 +181,13 @@ TEST_F(FrameTest, ToolbarButtonsGoToTheThreadOfTheActiveChild) {
     EXPECT_EQ(log_b.back(), "Accepted 2005");
     EXPECT_EQ(std::count(log_a.begin(), log_a.end(), "Accepted 2005"), 0);
     driver.window("Child A").focus(2);
+    EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
     f.toolbar(first_page);
     EXPECT_EQ(log_a.back(), "Accepted 2005");
     EXPECT_NE(std::find(log_a.begin(), log_a.end(), "GainFocus"), log_a.end());
     EXPECT_NE(std::find(log_b.begin(), log_b.end(), "LoseFocus"), log_b.end());
     EXPECT_EQ(f.tip(first_page), "Tip 2005");
-    EXPECT_EQ(driver.window("Child A").status_text(), "Enter date and press tab key.");
+    EXPECT_EQ(f.status_text(), "Tip 2005"); // the mouse rests on the button
 }
 
 TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {
@@ -197,6 +202,87 @@ TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {
     f.menu("&Cascade");
     f.menu("&Arrange Icons");
     EXPECT_TRUE(driver.has_window("Child A"));
+}
+
+// The status line tells the help of the control with the focus; when the focus goes
+// elsewhere the help goes with it.
+TEST_F(FrameTest, TheStatusLineDropsTheHelpOfAControlThatLostTheFocus) {
+    const std::string hint = "Enter date and press tab key.";
+    struct Leaving {
+        const char* label;
+        std::function<void(Driver&)> leave;
+    };
+    const Leaving cases[] = {
+        {"ToAControlWithoutHelp", [](Driver& d) { d.window("Child A").focus(7); }},
+        {"ByItsWindowClosing", [](Driver& d) { d.window("Child A").close(); }},
+        {"ToAnotherWindow",
+         [](Driver& d) {
+             d.start([] {
+                 std::vector<std::string> log;
+                 ui::WindowDesc desc;
+                 desc.title = "Other";
+                 desc.kind = ui::WindowKind::dialog;
+                 desc.at = {0, 0, 80, 30};
+                 desc.controls = {ui::entry("@s10").at_(4, 4, 60, 12)};
+                 ui::Window w(desc);
+                 w.open();
+                 event_loop(w, log);
+             });
+         }},
+    };
+    for (const Leaving& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> log_a;
+        driver.start([&] { child("Child A", log_a); });
+        auto a = driver.window("Child A");
+        a.focus(2);
+        ASSERT_EQ(a.status_text(), hint);
+        c.leave(driver);
+        EXPECT_EQ(driver.window("Halvorin").status_text(), "");
+        for (const char* title : {"Other", "Child A"}) {
+            if (driver.has_window(title)) {
+                driver.window(title).close();
+            }
+        }
+    }
+}
+
+// Escape closes the active child window; in the frame itself it does nothing.
+TEST_F(FrameTest, EscapeNeverEndsTheProgram) {
+    std::vector<std::string> log_a;
+    driver.start([&] { child("Child A", log_a); });
+    driver.window("Child A").key(ui::keys::escape);
+    EXPECT_FALSE(driver.has_window("Child A"));
+    auto f = driver.window("Halvorin");
+    f.key(ui::keys::escape);
+    EXPECT_TRUE(driver.has_window("Halvorin"));
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), "CloseWindow"), 0);
+    f.menu("E&xit"); // Exit still ends it
+    EXPECT_FALSE(driver.has_window("Halvorin"));
+}
+
+// Alt and a letter: the active child window's own access keys come first ("&Schedule"
+// against the frame's "&Scheduler"); a letter only the frame has opens the frame's menu.
+TEST_F(FrameTest, TheActiveChildsAccessKeysComeBeforeTheFramesMenus) {
+    auto f = driver.window("Halvorin");
+    const std::string scheduler_opened = "Selected " + std::to_string(f.find("&Scheduler"));
+    const std::string help_opened = "Selected " + std::to_string(f.find("&Help"));
+    std::vector<std::string> log_a;
+    driver.start([&] { child("Child A", log_a); });
+    auto a = driver.window("Child A");
+    a.key(ui::keys::alt + ui::keys::letter('S'));
+    EXPECT_EQ(log_a.back(), "Accepted 6") << "the child's Schedule button";
+    EXPECT_EQ(std::count(frame.log.begin(), frame.log.end(), scheduler_opened), 0);
+    a.key(ui::keys::alt + ui::keys::letter('D')); // the prompt "&Date:" leads to its entry
+    EXPECT_EQ(a.focused(), 2);
+    a.key(ui::keys::alt + ui::keys::letter('H')); // only the frame has it
+    EXPECT_EQ(frame.log.back(), help_opened);
+    a.close();
+    f.key(ui::keys::alt + ui::keys::letter('S')); // no child: the frame's menu
+    EXPECT_EQ(frame.log.back(), scheduler_opened);
+    driver.key(ui::keys::enter); // its first item is highlighted
+    EXPECT_EQ(frame.log.back(),
+              "Accepted " + std::to_string(f.find("Open Dates and Times\tF5 Key")));
 }
 
 TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {

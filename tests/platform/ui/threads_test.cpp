@@ -103,7 +103,8 @@ TEST(Threads, ANestedFormHoldsItsThreadWhileAnotherThreadWorks) {
     driver.window("Browse").press(open_form);
     ASSERT_TRUE(driver.has_window("Form"));
     EXPECT_FALSE(driver.window("Browse").accepts_input());
-    driver.window("Browse").press(ask); // disabled: nothing happens
+    // Disabled: a person cannot press it, and the driver refuses to.
+    EXPECT_THROW(driver.window("Browse").press(ask), std::runtime_error);
     driver.window("Other").press(open_form);
     EXPECT_EQ(other_log.back(), "Accepted 2");
     driver.window("Form").press(ask);

@@ -119,6 +119,7 @@ public:
     bool announced = false;        // open_window has been queued
     QSize reported_size;           // the client size the last sized event (or the opening) told
     int focus_control = 0;         // the control last reported as selected
+    QPointer<QWidget> saved_focus; // the focus while the window is blocked, given back after
     // The window's place and client size when it is neither maximized nor iconized, and
     // whether a child is maximized only because it opened while another one was.
     QRect normal_place;
@@ -179,6 +180,19 @@ QString lines(std::string_view text); // "|" -> newline
 void wake_scheduler();                // make the event loop run ready threads soon
 bool scheduler_pending();             // a run of ready threads is queued
 void raise_window(QWidget* top);      // where the platform can stack windows
+// Makes the window the active one: a child window becomes the frame's active child.
+void activate_window(WindowImpl& w);
+// Activates a top-level window, and keeps it active when the window manager would hand
+// the keyboard elsewhere a moment later.
+void give_keyboard(QWidget* top);
+// The top-level window that was active last (it may have gone since).
+QWidget* last_active();
+// A window that had the keyboard goes: the window active before it gets the keyboard back.
+// Called while `gone` is still on the screen.
+void hand_back_keyboard(QWidget* gone);
+// The frame's status line: a control's help text, dropped when its window or control goes.
+void show_status(const WindowImpl& w, const QString& text);
+void drop_status(const WindowImpl* w); // null: whichever control's help is shown
 
 // Message boxes that are showing, oldest first (the test driver reads and answers them).
 struct BoxRecord {
@@ -193,11 +207,9 @@ struct BoxRecord {
     bool answered = false;
     std::vector<std::string> items; // pop-up menus: their items
     bool is_popup = false;
-    int popup_answer = 0;
 };
 std::vector<BoxRecord*> open_boxes();
 void answer_box(BoxRecord& box, Buttons button);
-void answer_popup(BoxRecord& box, int item);
 
 } // namespace platform::ui::detail
 

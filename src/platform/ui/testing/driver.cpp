@@ -1,4 +1,10 @@
-// The test driver: real widgets, real signals, no clock.
+// The test driver: real widgets, real input events, no clock.
+//
+// Every action is what a person does with the mouse and the keyboard: a click goes to the
+// top-level window at the control's place, so the toolkit routes it as it routes a real one
+// (to whatever lies on top there, never to a disabled widget), and keys go to the window
+// that has the keyboard. Before acting, the driver checks that a person could: a control
+// that is hidden, disabled, covered, outside its window or of no size fails the test.
 
 #include "platform/ui/testing/driver.h"
 
@@ -6,9 +12,13 @@
 #include "platform/ui/detail/window_impl.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,24 +30,33 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionButton>
+#include <QStyleOptionComplex>
 #include <QStyleOptionSlider>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform::ui::testing {
@@ -46,23 +65,6 @@ using detail::ControlImpl;
 using detail::WindowImpl;
 
 namespace {
-
-// Types `text` key by key. A character that is not ASCII comes as the text of its key
-// event, as a keyboard layout sends it.
-void type_keys(QWidget* widget, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(widget, static_cast<char>(c.unicode()));
-            continue;
-        }
-        QString character(c);
-        if (c.isHighSurrogate() && i + 1 < text.size()) {
-            character += text.at(++i);
-        }
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
-    }
-}
 
 WindowImpl& window_or_throw(WindowHandle h) {
     WindowImpl* w = detail::find_window(h);
@@ -81,22 +83,42 @@ ControlImpl& control_or_throw(WindowImpl& w, int id) {
     return *c;
 }
 
-void activate(WindowImpl& w) {
-    if (w.sub) {
-        if (WindowImpl* f = detail::frame_window()) {
-            f->main->activateWindow();
-            f->mdi->setActiveSubWindow(w.sub);
-        }
-    } else if (w.top) {
-        w.top->activateWindow();
-        detail::raise_window(w.top);
+std::string title_of(const WindowImpl& w) {
+    return w.top ? w.top->windowTitle().toStdString() : w.desc.title;
+}
+
+[[noreturn]] void refuse(const WindowImpl& w, int control, const std::string& reason) {
+    std::string who = control != 0 ? "control " + std::to_string(control) + " of " : "";
+    throw std::runtime_error(who + "\"" + title_of(w) + "\" " + reason);
+}
+
+// What a person would call a widget found in the way.
+std::string describe(QWidget* widget) {
+    if (widget == nullptr) {
+        return "nothing";
     }
-    QApplication::processEvents();
+    int control = 0;
+    if (WindowImpl* w = detail::window_of(widget, &control)) {
+        if (control != 0) {
+            return "control " + std::to_string(control) + " of \"" + title_of(*w) + "\"";
+        }
+        return "the window \"" + title_of(*w) + "\"";
+    }
+    std::string s = widget->metaObject()->className();
+    if (!widget->window()->windowTitle().isEmpty()) {
+        s += " of \"" + widget->window()->windowTitle().toStdString() + "\"";
+    }
+    return s;
 }
 
 QWidget* edit_widget(ControlImpl& c) {
     if (auto* cb = qobject_cast<QComboBox*>(c.widget); cb && cb->lineEdit()) {
         return cb->lineEdit();
+    }
+    if (auto* sp = qobject_cast<QAbstractSpinBox*>(c.widget)) {
+        if (auto* le = sp->findChild<QLineEdit*>()) {
+            return le;
+        }
     }
     return c.widget;
 }
@@ -111,7 +133,424 @@ BoxInfo info(const detail::BoxRecord& r) {
     b.thread = r.owner;
     b.popup = r.is_popup;
     b.items = r.items;
+    if (auto* files = qobject_cast<QFileDialog*>(r.box)) {
+        b.file_chooser = true;
+        b.folder = files->directory().absolutePath().toStdString();
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            b.file_name = name->text().toStdString();
+        }
+    }
     return b;
+}
+
+// Where a person can put the mouse on `widget` at `local`: the point in its top-level
+// window. Throws, naming `control` of `w`, when the point cannot be reached.
+QPoint reach(const WindowImpl& w, int control, QWidget* widget, QPoint local) {
+    if (widget == nullptr) {
+        refuse(w, control, "has nothing on the screen to act on");
+    }
+    if (!widget->isVisible()) {
+        refuse(w, control, "is hidden");
+    }
+    if (widget->width() <= 0 || widget->height() <= 0) {
+        refuse(w, control, "has no size on the screen");
+    }
+    if (!widget->isEnabled()) {
+        refuse(w, control,
+               w.blocked > 0 ? "is disabled: its window waits for a box or a window it opened"
+                             : "is disabled");
+    }
+    QPoint p = local;
+    QWidget* at = widget;
+    for (;;) {
+        if (!at->rect().contains(p)) {
+            refuse(w, control,
+                   at == widget ? "is not shown at that place" : "lies outside its window");
+        }
+        if (at->isWindow()) {
+            break;
+        }
+        p = at->mapToParent(p);
+        at = at->parentWidget();
+    }
+    QWidget* hit = at->childAt(p);
+    if (hit != widget && (hit == nullptr || !widget->isAncestorOf(hit))) {
+        refuse(w, control, "is covered by " + describe(hit));
+    }
+    return p;
+}
+
+QPoint centre(QWidget* widget) {
+    return widget->rect().center();
+}
+
+// Where a click presses a button: check boxes and radios only take clicks on their box
+// and their text.
+QPoint button_point(QAbstractButton* b) {
+    QStyle::SubElement area = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(b)) {
+        area = QStyle::SE_CheckBoxClickRect;
+    } else if (qobject_cast<QRadioButton*>(b)) {
+        area = QStyle::SE_RadioButtonClickRect;
+    } else {
+        return centre(b);
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QRect r = b->style()->subElementRect(area, &opt, b).intersected(b->rect());
+    return r.isEmpty() ? centre(b) : r.center();
+}
+
+// A click-to-focus window manager makes the window clicked the active one.
+void activate_on_click(QWidget* top) {
+    if (top->windowType() == Qt::Popup || top->isActiveWindow()) {
+        return;
+    }
+    top->activateWindow();
+    detail::raise_window(top);
+    QApplication::processEvents();
+}
+
+enum class Gesture { click, press_away, double_click };
+
+// Presses and releases a mouse button at `at` of the top-level window `top`, letting the
+// program react in between, as it does between a person's press and release.
+void mouse(Driver& driver, QWidget* top, QPoint at, Qt::MouseButton button,
+           Gesture gesture = Gesture::click) {
+    activate_on_click(top);
+    QPointer<QWindow> window = top->windowHandle();
+    if (!window) {
+        throw std::runtime_error("the window \"" + top->windowTitle().toStdString() +
+                                 "\" is not on the screen");
+    }
+    switch (gesture) {
+    case Gesture::click:
+        QTest::mousePress(window, button, {}, at);
+        driver.run();
+        if (window) {
+            QTest::mouseRelease(window, button, {}, at);
+        }
+        break;
+    case Gesture::press_away: {
+        // Pressing a button and letting go outside it gives it the focus without a click.
+        QTest::mousePress(window, button, {}, at);
+        driver.run();
+        if (window) {
+            QPoint away(top->width() - 1, top->height() - 1);
+            QTest::mouseMove(window, away);
+            QTest::mouseRelease(window, button, {}, away);
+        }
+        break;
+    }
+    case Gesture::double_click:
+        QTest::mouseDClick(window, button, {}, at);
+        break;
+    }
+    driver.run();
+}
+
+// The middle of a child window's title bar.
+QPoint title_bar(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border,
+                     height - (sub->isMinimized() ? 2 * border : border));
+    return sub->style()
+        ->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub)
+        .center();
+}
+
+void click_widget(Driver& driver, const WindowImpl& w, int control, QWidget* widget, QPoint local,
+                  Qt::MouseButton button = Qt::LeftButton, Gesture gesture = Gesture::click) {
+    if (w.sub && widget && widget->isVisible()) {
+        // A child window behind another comes forward when its title bar is clicked, as a
+        // person brings it forward before using it.
+        QWidget* top = widget->window();
+        QWidget* hit = top->childAt(widget->mapTo(top, local));
+        int ignored = 0;
+        if (hit && hit != widget && !widget->isAncestorOf(hit) &&
+            detail::window_of(hit, &ignored) != &w && !w.sub->isAncestorOf(hit)) {
+            QPoint bar = title_bar(w.sub);
+            QWidget* on_bar = top->childAt(w.sub->mapTo(top, bar));
+            if (on_bar == w.sub || (on_bar && w.sub->isAncestorOf(on_bar))) {
+                mouse(driver, top, w.sub->mapTo(top, bar), Qt::LeftButton);
+            }
+        }
+    }
+    QPoint at = reach(w, control, widget, local);
+    mouse(driver, widget->window(), at, button, gesture);
+}
+
+bool is_program_popup(QWidget* popup) {
+    for (detail::BoxRecord* r : detail::open_boxes()) {
+        if (r->box == popup) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A menu of a menu bar left open (by highlight()) is closed the way a person closes it: by
+// clicking off it, where nothing else lies.
+void close_menus(Driver& driver) {
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || !qobject_cast<QMenu*>(popup) || is_program_popup(popup)) {
+            return;
+        }
+        QWindow* window = popup->windowHandle();
+        if (window == nullptr) {
+            return;
+        }
+        QTest::mouseClick(window, Qt::LeftButton, {}, popup->mapFromGlobal(QPoint(-200, -200)));
+        driver.run();
+    }
+}
+
+Qt::KeyboardModifiers modifiers_of(KeyCode key) {
+    Qt::KeyboardModifiers mods;
+    if (key & keys::shift) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (key & keys::ctrl) {
+        mods |= Qt::ControlModifier;
+    }
+    if (key & keys::alt) {
+        mods |= Qt::AltModifier;
+    }
+    return mods;
+}
+
+// What the keyboard would type with the key, as the toolkit's key events carry it.
+QString text_of(int key, Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
+        return {};
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    case Qt::Key_Backspace:
+        return QStringLiteral("\b");
+    case Qt::Key_Escape:
+        return QStringLiteral("\x1b");
+    default:
+        break;
+    }
+    if (key >= 0x20 && key < 0x7f) {
+        QChar c(key);
+        return (mods & Qt::ShiftModifier) ? QString(c) : QString(c).toLower();
+    }
+    return {};
+}
+
+// The window the keyboard types into: an open pop-up, else the active window.
+QWindow* keyboard_window() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup->windowHandle();
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active->windowHandle();
+    }
+    return nullptr;
+}
+
+void send_key(int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QWindow* window = keyboard_window();
+    if (window == nullptr) {
+        throw std::runtime_error("no window is active: a key pressed now goes nowhere");
+    }
+    QTest::sendKeyEvent(QTest::Click, window, static_cast<Qt::Key>(key), text, mods);
+}
+
+void send_key(KeyCode key) {
+    int k = key & ~(keys::shift | keys::ctrl | keys::alt);
+    Qt::KeyboardModifiers mods = modifiers_of(key);
+    send_key(k, mods, text_of(k, mods));
+}
+
+// Types text as key presses, one character at a time.
+void send_text(const QString& text) {
+    for (char32_t u : text.toUcs4()) {
+        QString one = QString::fromUcs4(&u, 1);
+        int key = 0;
+        if (u == '\n') {
+            key = Qt::Key_Return;
+            one = QStringLiteral("\r");
+        } else if (u == '\t') {
+            key = Qt::Key_Tab;
+        } else if (u < 0x10000) {
+            key = QChar(static_cast<char16_t>(u)).toUpper().unicode();
+        } else {
+            key = Qt::Key_unknown;
+        }
+        send_key(key, {}, one);
+    }
+}
+
+// The window a person looks at is the one the keyboard types into.
+void require_keyboard(const WindowImpl& w) {
+    if (QApplication::activePopupWidget() != nullptr) {
+        return; // the keys go to the pop-up, as they would
+    }
+    bool active = false;
+    if (w.sub) {
+        WindowImpl* f = detail::frame_window();
+        active = f && f->main && f->main->isActiveWindow() && f->mdi &&
+                 f->mdi->activeSubWindow() == w.sub;
+    } else if (w.top) {
+        active = w.top->isActiveWindow();
+    }
+    if (active) {
+        return;
+    }
+    std::string now = "none is";
+    if (QWidget* a = QApplication::activeWindow()) {
+        now = "\"" + a->windowTitle().toStdString() + "\" is";
+        if (WindowImpl* f = detail::frame_window(); f && a == f->main && f->mdi) {
+            if (QMdiSubWindow* s = f->mdi->activeSubWindow()) {
+                now = "\"" + s->windowTitle().toStdString() + "\" is";
+            }
+        }
+    }
+    refuse(w, 0, "does not have the keyboard: " + now + " the active window");
+}
+
+// The menus from the menu bar down to the one that holds `action`.
+std::vector<QMenu*> menu_path(QAction* action, QMenuBar** bar) {
+    std::vector<QMenu*> path;
+    *bar = nullptr;
+    QAction* a = action;
+    for (int guard = 0; guard < 16 && a != nullptr; ++guard) {
+        QObject* holder = nullptr;
+        for (QObject* o : a->associatedObjects()) {
+            if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o)) {
+                holder = o;
+                break;
+            }
+        }
+        if (auto* mb = qobject_cast<QMenuBar*>(holder)) {
+            *bar = mb;
+            break;
+        }
+        auto* m = qobject_cast<QMenu*>(holder);
+        if (m == nullptr) {
+            break;
+        }
+        path.insert(path.begin(), m);
+        a = m->menuAction();
+    }
+    return path;
+}
+
+void require_item(const WindowImpl& w, int id, QAction* a) {
+    if (!a->isVisible()) {
+        refuse(w, id, "is hidden");
+    }
+    if (!a->isEnabled()) {
+        refuse(w, id, "is disabled");
+    }
+}
+
+// Opens `m` and the menus above it, clicking each on the way.
+void open_menu(Driver& driver, const WindowImpl& w, int id, QMenu* m) {
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(m->menuAction(), &bar);
+    if (bar == nullptr) {
+        refuse(w, id, "is in no menu bar");
+    }
+    QAction* a = m->menuAction();
+    if (path.empty()) {
+        require_item(w, id, a);
+        click_widget(driver, w, id, bar, bar->actionGeometry(a).center());
+    } else {
+        QMenu* holder = path.back();
+        open_menu(driver, w, id, holder);
+        if (!a->isVisible() || !a->isEnabled()) {
+            close_menus(driver);
+            require_item(w, id, a);
+        }
+        mouse(driver, holder, holder->actionGeometry(a).center(), Qt::LeftButton);
+    }
+    if (!m->isVisible()) {
+        close_menus(driver);
+        refuse(w, id, "is in a menu that did not open");
+    }
+}
+
+// Opens the menus down to the one holding `action`.
+void open_menus(Driver& driver, const WindowImpl& w, int id, QAction* action) {
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(action, &bar);
+    if (bar == nullptr) {
+        refuse(w, id, "is in no menu bar");
+    }
+    if (!path.empty()) {
+        open_menu(driver, w, id, path.back());
+    }
+}
+
+// The close box of a child window: on its title bar, or among the menu bar's controls when
+// it is maximized.
+QPoint close_box(QMdiSubWindow* sub, QWidget** on) {
+    *on = sub;
+    if (sub->isMaximized()) {
+        if (auto* main = qobject_cast<QMainWindow*>(sub->window())) {
+            if (QWidget* corner = main->menuBar()->cornerWidget(Qt::TopRightCorner);
+                corner && corner->isVisible()) {
+                QStyleOptionComplex opt;
+                opt.initFrom(corner);
+                opt.subControls = QStyle::SC_All;
+                QRect r = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt,
+                                                          QStyle::SC_MdiCloseButton, corner);
+                if (!r.isEmpty()) {
+                    *on = corner;
+                    return r.center();
+                }
+            }
+        }
+    }
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border,
+                     height - (sub->isMinimized() ? 2 * border : border));
+    QRect r = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt,
+                                           QStyle::SC_TitleBarCloseButton, sub);
+    return r.center();
+}
+
+// The offscreen platform says, for every pop-up, what it cannot do (grab the keyboard, raise
+// a window); a click off a menu to close it is outside every window on purpose. Those
+// messages are noise in a test's output, which some tests read.
+QtMessageHandler previous_handler = nullptr;
+
+void quiet_handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && (text.startsWith(QLatin1String("This plugin does not support")) ||
+                                 text.contains(QLatin1String("occurs outside target window")))) {
+        return;
+    }
+    if (previous_handler != nullptr) {
+        previous_handler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
 }
 
 } // namespace
@@ -120,6 +559,11 @@ BoxInfo info(const detail::BoxRecord& r) {
 
 Driver::Driver() {
     ensure_application();
+    static const bool quiet = [] {
+        previous_handler = qInstallMessageHandler(quiet_handler);
+        return true;
+    }();
+    (void)quiet;
 }
 
 Driver::~Driver() {
@@ -209,37 +653,140 @@ std::vector<BoxInfo> Driver::boxes() const {
     return v;
 }
 
+namespace {
+
+QAbstractButton* dialog_button(QWidget* dialog, Buttons button) {
+    if (auto* mb = qobject_cast<QMessageBox*>(dialog)) {
+        for (QAbstractButton* b : mb->buttons()) {
+            if (b->property("hv_button").toUInt() == button) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    // Other dialogs: OK is the button that accepts, Cancel the one that rejects.
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+        for (QAbstractButton* b : box->buttons()) {
+            QDialogButtonBox::ButtonRole role = box->buttonRole(b);
+            if ((button == buttons::ok && role == QDialogButtonBox::AcceptRole) ||
+                (button == buttons::cancel && role == QDialogButtonBox::RejectRole)) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void press_in_box(Driver& driver, detail::BoxRecord& box, Buttons button) {
+    if (box.is_popup) {
+        throw std::runtime_error("a pop-up menu is showing: choose one of its items");
+    }
+    QWidget* dialog = box.box;
+    QAbstractButton* b = dialog ? dialog_button(dialog, button) : nullptr;
+    if (b == nullptr) {
+        throw std::runtime_error(
+            "the box \"" + box.caption + "\" has no button " +
+            (button_name(button).empty() ? std::to_string(button) : button_name(button)));
+    }
+    std::string what = "the button " + button_name(button) + " of the box \"" + box.caption + "\"";
+    if (!b->isVisible() || !b->isEnabled()) {
+        throw std::runtime_error(what + (b->isVisible() ? " is disabled" : " is hidden"));
+    }
+    QWidget* top = b->window();
+    QPoint at = b->mapTo(top, centre(b));
+    if (QWidget* hit = top->childAt(at); hit != b && !b->isAncestorOf(hit)) {
+        throw std::runtime_error(what + " is covered by " + describe(hit));
+    }
+    mouse(driver, top, at, Qt::LeftButton);
+}
+
+} // namespace
+
 void Driver::answer(Buttons button) {
     auto open = detail::open_boxes();
     if (open.empty()) {
         throw std::runtime_error("no box is showing");
     }
-    detail::answer_box(*open.back(), button);
-    run();
+    close_menus(*this);
+    press_in_box(*this, *open.back(), button);
 }
 
 void Driver::answer(std::string_view caption, Buttons button) {
     auto open = detail::open_boxes();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if ((*it)->caption == caption) {
-            detail::answer_box(**it, button);
-            run();
+            close_menus(*this);
+            press_in_box(*this, **it, button);
             return;
         }
     }
     throw std::runtime_error("no box \"" + std::string(caption) + "\" is showing");
 }
 
+void Driver::answer_file(std::string_view name) {
+    auto open = detail::open_boxes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        auto* files = qobject_cast<QFileDialog*>((*it)->box);
+        if (files == nullptr) {
+            continue;
+        }
+        auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr || !edit->isVisible() || !edit->isEnabled()) {
+            throw std::runtime_error("the file chooser \"" + (*it)->caption +
+                                     "\" shows no file name to type into");
+        }
+        QWidget* top = edit->window();
+        mouse(*this, top, edit->mapTo(top, centre(edit)), Qt::LeftButton);
+        send_key(Qt::Key_A, Qt::ControlModifier, {});
+        send_key(Qt::Key_Delete, {}, {});
+        send_text(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
+        run();
+        return;
+    }
+    throw std::runtime_error("no file chooser is showing");
+}
+
 void Driver::choose(int item) {
     auto open = detail::open_boxes();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if ((*it)->is_popup) {
-            detail::answer_popup(**it, item);
+        if (!(*it)->is_popup) {
+            continue;
+        }
+        auto* menu = qobject_cast<QMenu*>((*it)->box);
+        if (menu == nullptr || !menu->isVisible()) {
+            throw std::runtime_error("the pop-up menu is not open");
+        }
+        if (item == 0) {
+            send_key(keys::escape);
             run();
             return;
         }
+        for (QAction* a : menu->actions()) {
+            if (a->property("hv_item").toInt() != item) {
+                continue;
+            }
+            std::string what = "item " + std::to_string(item) + " \"" + a->text().toStdString() +
+                               "\" of the pop-up menu";
+            if (!a->isEnabled()) {
+                throw std::runtime_error(what + " is disabled");
+            }
+            QRect r = menu->actionGeometry(a);
+            if (r.isEmpty() || !menu->rect().contains(r.center())) {
+                throw std::runtime_error(what + " is not shown");
+            }
+            mouse(*this, menu, r.center(), Qt::LeftButton);
+            return;
+        }
+        throw std::runtime_error("the pop-up menu has no item " + std::to_string(item));
     }
     throw std::runtime_error("no pop-up menu is showing");
+}
+
+void Driver::key(KeyCode key) {
+    run();
+    send_key(key);
+    run();
 }
 
 bool Driver::help_showing() const {
@@ -286,8 +833,8 @@ void Driver::help_choose(std::string_view entry) {
         throw std::runtime_error("the help contents entry \"" + std::string(entry) +
                                  "\" cannot be clicked");
     }
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
-    run();
+    QWidget* top = list->window();
+    mouse(*this, top, list->viewport()->mapTo(top, place.center()), Qt::LeftButton);
 }
 
 std::string Driver::screenshot(std::string_view name) const {
@@ -550,23 +1097,53 @@ std::vector<std::string> WindowProbe::menu_items(int menu) const {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, menu);
     std::vector<std::string> v;
-    if (c.menu) {
-        emit c.menu->aboutToShow();
-        for (QAction* a : c.menu->actions()) {
-            if (!a->isSeparator()) {
-                v.push_back(a->text().toStdString());
-            }
+    if (c.menu == nullptr) {
+        return v;
+    }
+    // Looked at as a person looks: the menu is opened, read and closed again.
+    close_menus(*driver_);
+    open_menu(*driver_, w, menu, c.menu);
+    for (QAction* a : c.menu->actions()) {
+        if (!a->isSeparator() && a->isVisible()) {
+            v.push_back(a->text().toStdString());
         }
     }
+    close_menus(*driver_);
     return v;
 }
 
 void WindowProbe::focus(int control) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
-    if (QWidget* e = edit_widget(c)) {
-        e->setFocus(Qt::TabFocusReason);
+    close_menus(*driver_);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        // On the row already highlighted, so that the highlight stays.
+        QTreeWidgetItem* item = tree->currentItem();
+        if (item == nullptr) {
+            item = tree->topLevelItem(0);
+        }
+        QRect r = item ? tree->visualItemRect(item).intersected(tree->viewport()->rect())
+                       : tree->viewport()->rect();
+        if (r.isEmpty()) {
+            r = tree->viewport()->rect();
+        }
+        click_widget(*driver_, w, control, tree->viewport(), r.center());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(c.widget)) {
+        click_widget(*driver_, w, control, b, button_point(b), Qt::LeftButton, Gesture::press_away);
+    } else if (auto* cb = qobject_cast<QComboBox*>(c.widget); cb && !cb->isEditable()) {
+        // A click opens the list; Escape closes it and leaves the focus there.
+        click_widget(*driver_, w, control, cb, centre(cb));
+        if (QApplication::activePopupWidget() != nullptr) {
+            send_key(keys::escape);
+        }
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(c.widget)) {
+        QTabBar* bar = tabs->tabBar();
+        click_widget(*driver_, w, control, bar, bar->tabRect(bar->currentIndex()).center());
+    } else if (QWidget* e = edit_widget(c);
+               e && e->focusPolicy() != Qt::NoFocus && e->focusPolicy() != Qt::TabFocus) {
+        click_widget(*driver_, w, control, e, centre(e));
+    } else {
+        refuse(w, control, "takes no focus from a click");
     }
     driver_->run();
 }
@@ -574,31 +1151,28 @@ void WindowProbe::focus(int control) {
 void WindowProbe::type(int control, std::string_view text) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
     QWidget* e = edit_widget(c);
-    QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-    if (e) {
-        e->setFocus(Qt::TabFocusReason);
+    if (!qobject_cast<QLineEdit*>(e) && !qobject_cast<QPlainTextEdit*>(e)) {
+        refuse(w, control, "takes no typing");
     }
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, e, centre(e));
+    auto holds_focus = [&c] {
+        QWidget* f = QApplication::focusWidget();
+        return f != nullptr && (f == c.widget || c.widget->isAncestorOf(f));
+    };
+    if (!holds_focus()) {
+        refuse(w, control,
+               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
+                   " has it");
+    }
+    send_key(Qt::Key_A, Qt::ControlModifier, {});
+    send_key(Qt::Key_Delete, {}, {});
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     driver_->run();
-    if (auto* le = qobject_cast<QLineEdit*>(e)) {
-        le->selectAll();
-        QTest::keyClick(le, Qt::Key_Delete);
-        type_keys(le, t);
-        // Leaving the control, as a Tab or a click elsewhere does.
-        emit le->editingFinished();
-    } else if (auto* te = qobject_cast<QPlainTextEdit*>(e)) {
-        te->selectAll();
-        QTest::keyClick(te, Qt::Key_Delete);
-        te->insertPlainText(t);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(te, &out);
-    } else if (auto* sp = qobject_cast<QSpinBox*>(e)) {
-        sp->selectAll();
-        type_keys(sp, t);
-        sp->interpretText();
-    } else {
-        throw std::runtime_error("control " + std::to_string(control) + " takes no typing");
+    // Leaving the control, as a person does, with Tab.
+    if (holds_focus()) {
+        send_key(Qt::Key_Tab, {}, QStringLiteral("\t"));
     }
     driver_->run();
 }
@@ -606,18 +1180,21 @@ void WindowProbe::type(int control, std::string_view text) {
 void WindowProbe::type_enter(int control, std::string_view text) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
-    QWidget* e = edit_widget(c);
-    auto* le = qobject_cast<QLineEdit*>(e);
+    auto* le = qobject_cast<QLineEdit*>(edit_widget(c));
     if (le == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not an entry");
+        refuse(w, control, "is not an entry");
     }
-    le->setFocus(Qt::TabFocusReason);
-    driver_->run();
-    le->selectAll();
-    QTest::keyClick(le, Qt::Key_Delete);
-    type_keys(le, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-    QTest::keyClick(le, Qt::Key_Return);
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, le, centre(le));
+    if (QApplication::focusWidget() != le) {
+        refuse(w, control,
+               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
+                   " has it");
+    }
+    send_key(Qt::Key_A, Qt::ControlModifier, {});
+    send_key(Qt::Key_Delete, {}, {});
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
     driver_->run();
 }
 
@@ -626,73 +1203,91 @@ void WindowProbe::press(int control) {
     ControlImpl& c = control_or_throw(w, control);
     auto* b = qobject_cast<QAbstractButton*>(c.widget);
     if (b == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not a button");
+        refuse(w, control, "is not a button");
     }
-    activate(w);
-    if (b->isEnabled() && b->isVisible()) {
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    driver_->run();
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, b, button_point(b));
 }
 
 void WindowProbe::key(KeyCode key) {
+    driver_->run(); // what the screen shows has settled before a person types
     WindowImpl& w = window_or_throw(handle_);
-    activate(w);
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr || detail::window_of(target) != &w) {
-        target = w.surface ? static_cast<QWidget*>(w.surface.data()) : w.top.data();
-    }
-    Qt::KeyboardModifiers mods;
-    if (key & keys::shift) {
-        mods |= Qt::ShiftModifier;
-    }
-    if (key & keys::ctrl) {
-        mods |= Qt::ControlModifier;
-    }
-    if (key & keys::alt) {
-        mods |= Qt::AltModifier;
-    }
-    auto k = static_cast<Qt::Key>(key & ~(keys::shift | keys::ctrl | keys::alt));
-    QTest::keyClick(target, k, mods);
+    close_menus(*driver_);
+    require_keyboard(w);
+    send_key(key);
+    driver_->run();
+}
+
+void WindowProbe::keys(std::string_view text) {
+    driver_->run();
+    WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    require_keyboard(w);
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     driver_->run();
 }
 
 void WindowProbe::menu(int item) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, item);
-    if (c.action == nullptr) {
-        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+    if (c.action == nullptr ||
+        (c.desc.kind != ControlKind::menu_item && c.desc.kind != ControlKind::menu)) {
+        refuse(w, item, "is not a menu item");
     }
-    activate(w);
-    // Opening the menus on the way, as a person does.
-    std::vector<QMenu*> path;
-    for (QObject* o = c.action->parent(); o; o = o->parent()) {
-        if (auto* m = qobject_cast<QMenu*>(o)) {
-            path.insert(path.begin(), m);
-        }
+    close_menus(*driver_);
+    if (c.desc.kind == ControlKind::menu) {
+        open_menu(*driver_, w, item, c.menu);
+        close_menus(*driver_); // a menu opened and closed again
+        return;
     }
-    for (QMenu* m : path) {
-        emit m->aboutToShow();
+    open_menus(*driver_, w, item, c.action);
+    QMenuBar* bar = nullptr;
+    std::vector<QMenu*> path = menu_path(c.action, &bar);
+    QMenu* holder = path.back();
+    if (!c.action->isVisible() || !c.action->isEnabled()) {
+        close_menus(*driver_);
+        require_item(w, item, c.action);
     }
-    driver_->run();
-    if (c.action->isEnabled() && c.action->isVisible()) {
-        c.action->trigger();
+    QRect r = holder->actionGeometry(c.action);
+    if (r.isEmpty()) {
+        close_menus(*driver_);
+        refuse(w, item, "is not shown in its menu");
     }
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        emit(*it)->aboutToHide();
-    }
-    driver_->run();
+    mouse(*driver_, holder, r.center(), Qt::LeftButton);
 }
 
 void WindowProbe::highlight(int item) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, item);
     if (c.action == nullptr) {
-        throw std::runtime_error("control " + std::to_string(item) + " is not a menu item");
+        refuse(w, item, "is not a menu item or toolbar button");
     }
-    WindowImpl* f = detail::frame_window();
-    QWidget* bar = (f && f->main) ? static_cast<QWidget*>(f->main) : w.top.data();
-    c.action->showStatusText(w.sub ? static_cast<QWidget*>(w.sub.data()) : bar);
+    close_menus(*driver_);
+    // The mouse rests on it; a menu item's menus stay open, as they would under the mouse.
+    QWidget* on = nullptr;
+    QPoint at;
+    if (c.desc.kind == ControlKind::tool_button) {
+        on = w.toolbar ? w.toolbar->widgetForAction(c.action) : nullptr;
+        if (on != nullptr) {
+            at = centre(on);
+        }
+    } else {
+        QMenuBar* bar = nullptr;
+        std::vector<QMenu*> path = menu_path(c.action, &bar);
+        if (path.empty() && bar != nullptr) {
+            on = bar;
+            at = bar->actionGeometry(c.action).center();
+        } else if (!path.empty()) {
+            open_menus(*driver_, w, item, c.action);
+            on = path.back();
+            at = path.back()->actionGeometry(c.action).center();
+        }
+    }
+    if (on == nullptr || !on->isVisible()) {
+        refuse(w, item, "is not on the screen");
+    }
+    QWidget* top = on->window();
+    QTest::mouseMove(top->windowHandle(), on->mapTo(top, at));
     driver_->run();
 }
 
@@ -707,35 +1302,64 @@ void WindowProbe::menu(std::string_view text) {
 void WindowProbe::toolbar(int button) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, button);
-    if (c.action && c.action->isEnabled()) {
-        c.action->trigger();
+    QWidget* b = (c.action && w.toolbar) ? w.toolbar->widgetForAction(c.action) : nullptr;
+    if (b == nullptr) {
+        refuse(w, button, "is not a toolbar button");
     }
-    driver_->run();
+    close_menus(*driver_);
+    click_widget(*driver_, w, button, b, centre(b));
 }
+
+namespace {
+
+// The place of a list's row, in its viewport: the part of it in view.
+QPoint row_point(const WindowImpl& w, int control, QTreeWidget* tree, int row) {
+    QTreeWidgetItem* item = tree->topLevelItem(row - 1);
+    if (item == nullptr) {
+        refuse(w, control, "has no row " + std::to_string(row));
+    }
+    QRect r = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+    if (r.isEmpty()) {
+        refuse(w, control, "does not show row " + std::to_string(row));
+    }
+    return r.center();
+}
+
+} // namespace
 
 void WindowProbe::pick(int control, int row) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
-    activate(w);
+    close_menus(*driver_);
     if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
-        tree->setFocus(Qt::MouseFocusReason);
-        driver_->run();
-        if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
-            QRect r = tree->visualItemRect(item);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
-            if (tree->currentItem() != item) {
-                tree->setCurrentItem(item); // scrolled out of view
-            }
-        }
+        click_widget(*driver_, w, control, tree->viewport(), row_point(w, control, tree, row));
     } else if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
-        cb->setFocus(Qt::MouseFocusReason);
-        driver_->run();
-        cb->setCurrentIndex(row - 1);
-        emit cb->activated(row - 1);
+        if (row < 1 || row > cb->count()) {
+            refuse(w, control, "has no row " + std::to_string(row));
+        }
+        // Open the list with its arrow, then click the row.
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = cb->isEditable();
+        opt.subControls = QStyle::SC_All;
+        QRect arrow =
+            cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, cb);
+        click_widget(*driver_, w, control, cb, arrow.isEmpty() ? centre(cb) : arrow.center());
+        QAbstractItemView* view = cb->view();
+        if (!view->isVisible()) {
+            refuse(w, control, "did not open its list when clicked");
+        }
+        QModelIndex index = view->model()->index(row - 1, cb->modelColumn());
+        view->scrollTo(index); // as far as the wheel would take it
+        QWidget* port = view->viewport();
+        QRect r = view->visualRect(index).intersected(port->rect());
+        if (r.isEmpty()) {
+            refuse(w, control, "does not show row " + std::to_string(row) + " in its list");
+        }
+        mouse(*driver_, port->window(), port->mapTo(port->window(), r.center()), Qt::LeftButton);
     } else {
-        throw std::runtime_error("control " + std::to_string(control) + " has no rows");
+        refuse(w, control, "has no rows");
     }
-    driver_->run();
 }
 
 void WindowProbe::double_click(int control, int row) {
@@ -743,14 +1367,24 @@ void WindowProbe::double_click(int control, int row) {
     ControlImpl& c = control_or_throw(w, control);
     auto* tree = qobject_cast<QTreeWidget*>(c.widget);
     if (tree == nullptr) {
-        throw std::runtime_error("control " + std::to_string(control) + " is not a list");
+        refuse(w, control, "is not a list");
     }
-    pick(control, row);
-    if (QTreeWidgetItem* item = tree->topLevelItem(row - 1)) {
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
-                           tree->visualItemRect(item).center());
+    close_menus(*driver_);
+    click_widget(*driver_, w, control, tree->viewport(), row_point(w, control, tree, row),
+                 Qt::LeftButton, Gesture::double_click);
+}
+
+void WindowProbe::right_click(int control, int row) {
+    WindowImpl& w = window_or_throw(handle_);
+    ControlImpl& c = control_or_throw(w, control);
+    close_menus(*driver_);
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        QPoint at = row > 0 ? row_point(w, control, tree, row) : centre(tree->viewport());
+        click_widget(*driver_, w, control, tree->viewport(), at, Qt::RightButton);
+    } else {
+        click_widget(*driver_, w, control, c.widget, c.widget ? centre(c.widget) : QPoint(),
+                     Qt::RightButton);
     }
-    driver_->run();
 }
 
 void WindowProbe::tab(int sheet, int tab_number) {
@@ -758,11 +1392,21 @@ void WindowProbe::tab(int sheet, int tab_number) {
     ControlImpl& c = control_or_throw(w, sheet);
     auto* tabs = qobject_cast<QTabWidget*>(c.widget);
     if (tabs == nullptr) {
-        throw std::runtime_error("control " + std::to_string(sheet) + " is not a sheet");
+        refuse(w, sheet, "is not a sheet");
     }
-    activate(w);
-    tabs->setCurrentIndex(tab_number - 1);
-    driver_->run();
+    QTabBar* bar = tabs->tabBar();
+    const int index = tab_number - 1;
+    if (index < 0 || index >= bar->count()) {
+        refuse(w, sheet, "has no tab " + std::to_string(tab_number));
+    }
+    if (!bar->isTabVisible(index)) {
+        refuse(w, sheet, "does not show tab " + std::to_string(tab_number));
+    }
+    if (!bar->isTabEnabled(index)) {
+        refuse(w, sheet, "has tab " + std::to_string(tab_number) + " disabled");
+    }
+    close_menus(*driver_);
+    click_widget(*driver_, w, sheet, bar, bar->tabRect(index).center());
 }
 
 void WindowProbe::click(int x, int y, bool right) {
@@ -770,14 +1414,45 @@ void WindowProbe::click(int x, int y, bool right) {
     if (!w.surface) {
         throw std::runtime_error("the window has no client area");
     }
-    activate(w);
-    QPoint at(w.base.x_pixels(x), w.base.y_pixels(y));
-    QWidget* target = w.surface->childAt(at);
-    if (target == nullptr || target == w.overlay) {
-        target = w.surface;
+    close_menus(*driver_);
+    QWidget* surface = w.surface;
+    QPoint local(w.base.x_pixels(x), w.base.y_pixels(y));
+    if (!surface->isVisible()) {
+        refuse(w, 0, "is not on the screen");
     }
-    QPoint local = target->mapFrom(w.surface, at);
-    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, {}, local);
+    // Whatever lies at the place takes the click, as it would.
+    QPoint p = local;
+    QWidget* at = surface;
+    for (;;) {
+        if (!at->rect().contains(p)) {
+            refuse(w, 0,
+                   "does not show the place (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ")");
+        }
+        if (at->isWindow()) {
+            break;
+        }
+        p = at->mapToParent(p);
+        at = at->parentWidget();
+    }
+    mouse(*driver_, at, p, right ? Qt::RightButton : Qt::LeftButton);
+}
+
+void WindowProbe::activate() {
+    WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    if (w.sub) {
+        if (w.sub->isMaximized()) {
+            return; // a maximized child is in front already
+        }
+        click_widget(*driver_, w, 0, w.sub, title_bar(w.sub));
+        return;
+    }
+    if (!w.top || !w.top->isVisible()) {
+        refuse(w, 0, "is not on the screen");
+    }
+    // The window manager's title bar: a click activates and raises the window.
+    activate_on_click(w.top);
     driver_->run();
 }
 
@@ -822,29 +1497,28 @@ QRect bar_part(QScrollBar* bar, QStyle::SubControl part) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, bar);
 }
 
-void send_mouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button,
-                Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(to, &e);
-}
 } // namespace
 
 void WindowProbe::wheel(int list, int notches) {
     WindowImpl& w = window_or_throw(handle_);
     rows_bar(w, list);
-    ControlImpl& c = *w.control(list);
-    if (!w.effectively_visible(c) || !c.widget->isEnabledTo(w.top)) {
-        throw std::runtime_error("list " + std::to_string(list) + " is not shown or disabled");
-    }
-    activate(w);
+    close_menus(*driver_);
     auto* tree = static_cast<QTreeWidget*>(w.control(list)->widget.data());
     QWidget* area = tree->viewport();
-    const QPoint at = area->rect().center();
+    // The mouse rests over the list; the wheel turns there.
+    const QPoint at = reach(w, list, area, area->rect().center());
+    QWidget* top = area->window();
+    QWidget* under = top->childAt(at);
+    if (under == nullptr) {
+        under = top;
+    }
     for (int i = 0; i < std::abs(notches); ++i) {
-        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(),
+        const QPointF local = under->mapFrom(top, at);
+        QWheelEvent e(local, top->mapToGlobal(QPointF(at)), QPoint(),
                       QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-        QApplication::sendEvent(area, &e);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::sendEvent(under, &e);
         driver_->run();
     }
 }
@@ -852,11 +1526,10 @@ void WindowProbe::wheel(int list, int notches) {
 void WindowProbe::scroll_arrow(int list, bool down) {
     WindowImpl& w = window_or_throw(handle_);
     QScrollBar* bar = usable_bar(w, list);
-    activate(w);
-    QTest::mouseClick(
-        bar, Qt::LeftButton, {},
+    close_menus(*driver_);
+    click_widget(
+        *driver_, w, list, bar,
         bar_part(bar, down ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine).center());
-    driver_->run();
 }
 
 void WindowProbe::scroll_track(int list, bool down) {
@@ -868,15 +1541,14 @@ void WindowProbe::scroll_track(int list, bool down) {
         throw std::runtime_error(std::string("no track ") + (down ? "below" : "above") +
                                  " the thumb of list " + std::to_string(list));
     }
-    activate(w);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, track.center());
-    driver_->run();
+    close_menus(*driver_);
+    click_widget(*driver_, w, list, bar, track.center());
 }
 
 int WindowProbe::drag_thumb(int list, int place) {
     WindowImpl& w = window_or_throw(handle_);
     QScrollBar* bar = usable_bar(w, list);
-    activate(w);
+    close_menus(*driver_);
     const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
     const QRect slider = bar_part(bar, QStyle::SC_ScrollBarSlider);
     const QPoint from = slider.center();
@@ -887,17 +1559,22 @@ int WindowProbe::drag_thumb(int list, int place) {
         // To an end, a hand goes past it.
         to.ry() += place <= 0 ? -slider.height() : slider.height();
     }
-    send_mouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    QWidget* top = bar->window();
+    const QPoint start = reach(w, list, bar, from);
+    activate_on_click(top);
+    QPointer<QWindow> window = top->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
     driver_->run();
     // A few steps on the way, as a hand moves; the list follows meanwhile.
     constexpr int steps = 4;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint at = from + (to - from) * i / steps;
-        send_mouse(bar, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    for (int i = 1; i <= steps && window; ++i) {
+        QTest::mouseMove(window, bar->mapTo(top, from + (to - from) * i / steps));
         driver_->run();
     }
     const int dropped = bar->sliderPosition();
-    send_mouse(bar, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    if (window) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, bar->mapTo(top, to));
+    }
     driver_->run();
     return dropped;
 }
@@ -909,8 +1586,18 @@ int WindowProbe::thumb(int list) const {
 
 void WindowProbe::close() {
     WindowImpl& w = window_or_throw(handle_);
+    close_menus(*driver_);
+    if (w.sub) {
+        QWidget* on = nullptr;
+        QPoint at = close_box(w.sub, &on);
+        click_widget(*driver_, w, 0, on, at);
+        return;
+    }
     if (w.top) {
-        w.top->close();
+        // The window manager's close box.
+        if (QWindow* window = w.top->windowHandle()) {
+            window->close();
+        }
     }
     driver_->run();
 }
@@ -1219,7 +1906,6 @@ std::vector<std::string> cut_box_texts(const Driver&) {
 void maximize(Driver& driver, const WindowProbe& window) {
     WindowImpl& w = window_or_throw(window.handle());
     if (w.sub) {
-        activate(w);
         // The maximize button of the title bar, where the window's style draws it.
         QStyleOptionTitleBar o;
         o.initFrom(w.sub);
@@ -1237,10 +1923,13 @@ void maximize(Driver& driver, const WindowProbe& window) {
                 .center();
         // The pointer over the button tells the window what a click there does; a click
         // the window took for the start of a move is tried again, as a person would.
+        QWidget* top = w.sub->window();
         for (int attempt = 0; attempt < 2 && !w.sub->isMaximized(); ++attempt) {
-            QTest::mouseMove(w.sub, QPoint(w.sub->width() / 2, w.sub->height() / 2));
-            QTest::mouseMove(w.sub, at);
-            QTest::mouseClick(w.sub, Qt::LeftButton, {}, at);
+            const QPoint p = reach(w, 0, w.sub, at);
+            QTest::mouseMove(top->windowHandle(),
+                             w.sub->mapTo(top, QPoint(w.sub->width() / 2, w.sub->height() / 2)));
+            QTest::mouseMove(top->windowHandle(), p);
+            mouse(driver, top, p, Qt::LeftButton);
         }
     } else if (w.top && (w.desc.resizable || w.desc.maximize_box)) {
         w.top->showMaximized(); // a fixed dialog offers no way to maximize it
@@ -1255,7 +1944,6 @@ void restore(Driver& driver, const WindowProbe& window) {
         WindowImpl* f = detail::frame_window();
         QWidget* corner = f && f->menubar ? f->menubar->cornerWidget(Qt::TopRightCorner) : nullptr;
         if (corner != nullptr) {
-            activate(w);
             QStyleOptionComplex o;
             o.initFrom(corner);
             o.subControls =
@@ -1264,8 +1952,10 @@ void restore(Driver& driver, const WindowProbe& window) {
                 corner->style()
                     ->subControlRect(QStyle::CC_MdiControls, &o, QStyle::SC_MdiNormalButton, f->mdi)
                     .center();
-            QTest::mouseMove(corner, at);
-            QTest::mouseClick(corner, Qt::LeftButton, {}, at);
+            QWidget* top = corner->window();
+            const QPoint p = reach(w, 0, corner, at);
+            QTest::mouseMove(top->windowHandle(), p);
+            mouse(driver, top, p, Qt::LeftButton);
         }
     } else if (w.top && w.top->isMaximized()) {
         w.top->showNormal();
@@ -1276,12 +1966,16 @@ void restore(Driver& driver, const WindowProbe& window) {
 void drag_size(Driver& driver, const WindowProbe& window, int dx, int dy) {
     WindowImpl& w = window_or_throw(window.handle());
     if (w.sub) {
-        activate(w);
-        const QPoint corner(w.sub->width() - 2, w.sub->height() - 2);
-        QTest::mouseMove(w.sub, corner);
-        QTest::mousePress(w.sub, Qt::LeftButton, {}, corner);
-        QTest::mouseMove(w.sub, corner + QPoint(dx, dy));
-        QTest::mouseRelease(w.sub, Qt::LeftButton, {}, corner + QPoint(dx, dy));
+        // The window's lower right corner, pressed and moved by so much.
+        QWidget* top = w.sub->window();
+        const QPoint corner = reach(w, 0, w.sub, QPoint(w.sub->width() - 2, w.sub->height() - 2));
+        activate_on_click(top);
+        QWindow* handle = top->windowHandle();
+        QTest::mouseMove(handle, corner);
+        QTest::mousePress(handle, Qt::LeftButton, {}, corner);
+        driver.run();
+        QTest::mouseMove(handle, corner + QPoint(dx, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, corner + QPoint(dx, dy));
     } else if (w.top && w.desc.resizable) {
         w.top->resize(w.top->size() + QSize(dx, dy));
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The test driver: drives windows as an operator would, through the real widgets, on the
-// offscreen platform.
+// The test driver: drives windows as an operator would, through the toolkit's own mouse and
+// keyboard events, on the offscreen platform.
 //
 //   platform::ui::testing::Driver driver;
 //   driver.start([] { my_procedure(); });  // a program thread, as a menu starts one
@@ -14,10 +14,14 @@
 //   driver.screenshot("setup-form");       // $HALVORIN_TEST_OUTPUT/setup-form.png
 //
 // Every action runs the program threads until they all wait again, so a test reads the
-// result right after the action. Timers never fire by themselves during run(): tick()
-// delivers one timer event to each window that has a timer, so tests need no clock.
-// The driver owns no window: windows belong to the procedures that open them. When the
-// driver goes, threads still alive are ended (their waits throw ThreadCancelled).
+// result right after the action. A click goes to the control's place in its window and a
+// key to the window that has the keyboard, so an action a person could not do fails the
+// test with the reason: a control hidden, disabled, covered, outside its window or of no
+// size, a menu item greyed, a key pressed while the window looked at is not the active one. Timers
+// never fire by themselves during run(): tick() delivers one timer event to each window that has a
+// timer, so tests need no clock. The driver owns no window: windows belong to the procedures that
+// open them. When the driver goes, threads still alive are ended (their waits throw
+// ThreadCancelled).
 
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
@@ -47,6 +51,9 @@ struct BoxInfo {
     runtime::ThreadId thread = 0; // the thread that waits for the answer
     bool popup = false;           // a pop-up menu: see items, answer with choose()
     std::vector<std::string> items;
+    bool file_chooser = false; // a file chooser: answer with answer_file() or Cancel
+    std::string folder;        // the folder it shows
+    std::string file_name;     // the name it proposes
 };
 
 // One open window, found by its title. Control numbers are the window's own.
@@ -81,20 +88,25 @@ public:
     std::vector<std::string> menu_items(int menu) const; // texts of a menu's items as shown
 
     // What an operator does. Each runs the program threads until they wait again.
-    void type(int control, std::string_view text);       // replace the text, then leave it
-    void type_enter(int control, std::string_view text); // replace the text, press Enter
-    void focus(int control);
-    void press(int control); // click a button, check box or radio
-    void key(KeyCode key);   // a key into the control with the focus
-    void menu(int item);     // open the item's menu and choose the item
+    // Click into the control, select its text, type, then leave it with Tab.
+    void type(int control, std::string_view text);
+    void type_enter(int control, std::string_view text); // ... and press Enter instead
+    void focus(int control);          // click it (a button: press and let go off it)
+    void press(int control);          // click a button, check box or radio
+    void key(KeyCode key);            // a key, while this window is the active one
+    void keys(std::string_view text); // typed as keys into the control with the focus
+    void menu(int item);              // click the item's menus open and the item
     void menu(std::string_view text);
-    void highlight(int item); // move onto a menu item or toolbar button: its status help shows
+    void highlight(int item); // the mouse rests on a menu item or toolbar button (a menu stays
+                              // open until the next action): its status help shows
     void toolbar(int button);
-    void pick(int control, int row); // list: move the highlight; drop list: choose the row
+    void pick(int control, int row); // list: click the row; drop list: open it, click the row
     void double_click(int control, int row);
+    void right_click(int control, int row = 0); // a list's row (0: its middle), or the control
     void tab(int sheet, int tab_number);
     void click(int x, int y, bool right = false); // press and release at a window position
     void close();                                 // the close box
+    void activate(); // click its title bar: it comes to the front and takes the keyboard
 
     // A list's scroll bar and the mouse wheel over the list. The bar's verbs throw when it is
     // of no use to a person (hidden, disabled or of no size); the wheel when the list is.
@@ -130,9 +142,12 @@ public:
 
     std::optional<BoxInfo> box() const; // the newest box showing
     std::vector<BoxInfo> boxes() const; // oldest first
-    void answer(Buttons button);        // the newest box, then run()
+    void answer(Buttons button);        // clicks the button of the newest box, then run()
     void answer(std::string_view caption, Buttons button);
-    void choose(int item); // the newest pop-up menu: item number from 1; 0 dismisses it
+    void answer_file(std::string_view name); // types a name into the file chooser, Enter
+    void choose(int item); // clicks an item of the newest pop-up menu (from 1); 0: Escape
+    // A key on the keyboard: it goes to an open pop-up menu, else to the active window.
+    void key(KeyCode key);
 
     bool help_showing() const;
     std::string help_topic() const;
