@@ -292,6 +292,9 @@ TEST_P(Form, TheGuardKeepsTheBuiltInLogonAndTheKeyRefusesDuplicates) {
         }
         driver.answer(ui::buttons::ok);
         ASSERT_TRUE(driver.has_window(title)) << "the form stays open";
+        if (c.refusal_caption != nullptr) {
+            EXPECT_EQ(f.focused(), opid_form::logon_entry) << "back on the logon to type one";
+        }
         f.press(opid_form::cancel_button);
         if (driver.box())
             driver.answer(ui::buttons::no); // "Save Record": no
