@@ -150,13 +150,12 @@ class OpenSlotBrowse : public cl::WindowController {
 public:
     OpenSlotBrowse(ui::Window& window, const Family& family, SlotIconList& list,
                    cl::ListBrowserCompanion& companion, cl::WindowResizer& resizer,
-                   ListInSheet& list_in_sheet, char (&locator)[40])
+                   char (&locator)[40])
         : WindowController(window, family.procedure)
         , family_(family)
         , list_(list)
         , companion_(companion)
         , resizer_(resizer)
-        , list_in_sheet_(list_in_sheet)
         , locator_(locator)
         , stale_(
               list, {stale_caption, stale_changed, stale_deleted, stale_booked},
@@ -169,7 +168,6 @@ public:
         use_file(*data::DatesRelations);
         add_companion(companion_);
         add_companion(resizer_);
-        add_companion(list_in_sheet_);
         return WindowController::setup();
     }
 
@@ -247,7 +245,6 @@ private:
     SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
-    ListInSheet& list_in_sheet_;
     char (&locator_)[40];
     StaleRowGuard stale_;
     bool locate_pending_ = false;
@@ -287,8 +284,7 @@ void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) 
 
     cl::ListBrowserCompanion companion(list, family.help_button);
     cl::WindowResizer resizer(description);
-    ListInSheet list_in_sheet(description, browsedates_window::sheet, browsedates_window::list);
-    OpenSlotBrowse browse(window, family, list, companion, resizer, list_in_sheet, locator);
+    OpenSlotBrowse browse(window, family, list, companion, resizer, locator);
     browse.add_form(1, call_booking_form);
     browse.run();
 }

@@ -86,12 +86,11 @@ public:
 class ChangeBrowse : public cl::WindowController {
 public:
     ChangeBrowse(ui::Window& window, SlotIconList& list, cl::ListBrowserCompanion& companion,
-                 cl::WindowResizer& resizer, ListInSheet& list_in_sheet)
+                 cl::WindowResizer& resizer)
         : WindowController(window, changeappts_window::procedure)
         , list_(list)
         , companion_(companion)
-        , resizer_(resizer)
-        , list_in_sheet_(list_in_sheet) {}
+        , resizer_(resizer) {}
 
     Level setup() override {
         first_field = changeappts_window::list;
@@ -100,7 +99,6 @@ public:
         use_file(*data::DatesRelations);
         add_companion(companion_);
         add_companion(resizer_);
-        add_companion(list_in_sheet_);
         return WindowController::setup();
     }
 
@@ -120,7 +118,6 @@ private:
     SlotIconList& list_;
     cl::ListBrowserCompanion& companion_;
     cl::WindowResizer& resizer_;
-    ListInSheet& list_in_sheet_;
 };
 
 // --- the change form -----------------------------------------------------------------------
@@ -437,8 +434,7 @@ void changeappts() {
 
     cl::ListBrowserCompanion companion(list, w::help_button);
     cl::WindowResizer resizer(description);
-    ListInSheet list_in_sheet(description, w::sheet, w::list);
-    ChangeBrowse browse(window, list, companion, resizer, list_in_sheet);
+    ChangeBrowse browse(window, list, companion, resizer);
     browse.add_form(1, chgappt2);
     browse.run();
 }

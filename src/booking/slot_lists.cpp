@@ -27,43 +27,6 @@ void SlotIconList::fill_row(const views::Row& row, cl::BrowseRow& out) {
     out.icon = data::is_blank(slot->lastname) ? 2 : 1;
 }
 
-// --- ListInSheet -----------------------------------------------------------------------------
-
-ListInSheet::ListInSheet(const ui::WindowDesc& d, int sheet, int list)
-    : sheet_(sheet)
-    , list_(list) {
-    const ui::ControlDesc& s = d.controls[static_cast<std::size_t>(sheet - 1)];
-    designed_sheet_ = s.at;
-    designed_list_ = s.children[0].children[0].at;
-}
-
-void ListInSheet::after_geometry(cl::WindowController& c) {
-    follow(c.window());
-}
-
-Level ListInSheet::take_event(cl::WindowController& c, const ui::Event& e) {
-    if (e.kind == ui::EventKind::sized || e.kind == ui::EventKind::maximized ||
-        e.kind == ui::EventKind::restored) {
-        follow(c.window());
-    }
-    return Level::benign;
-}
-
-void ListInSheet::follow(ui::Window& w) {
-    if (!w.is_open() || w.iconized()) {
-        return;
-    }
-    const ui::Rect s = w.position(sheet_);
-    const ui::Rect at{s.x + (designed_list_.x - designed_sheet_.x),
-                      s.y + (designed_list_.y - designed_sheet_.y),
-                      s.width - (designed_sheet_.width - designed_list_.width),
-                      s.height - (designed_sheet_.height - designed_list_.height)};
-    const ui::Rect now = w.position(list_);
-    if (now.x != at.x || now.y != at.y || now.width != at.width || now.height != at.height) {
-        w.set_position(list_, at);
-    }
-}
-
 // --- the stale-row check ---------------------------------------------------------------------
 
 SlotRowState highlighted_row_state(cl::ListBrowser& list) {

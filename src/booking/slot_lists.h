@@ -2,7 +2,6 @@
 // Pieces the slot browses and slot forms share:
 //
 //     SlotIconList list(window, control, file, view);  // marked icon booked, open folder open
-//     ListInSheet follows(description, sheet, list);   // the list grows with its sheet
 //     StaleRowGuard guard(list, texts, controls);      // no row that changed reaches a form
 //     FormList companion(drop_list, first_load);       // a form's drop list, out of completion
 //     SlotFieldHistory history;                        // the Ctrl+' record of one form
@@ -36,25 +35,6 @@ public:
 
 protected:
     void fill_row(const platform::views::Row& row, platform::classlib::BrowseRow& out) override;
-};
-
-// The resizer grows a sheet; the list inside it keeps its designed margins to the sheet's
-// edges. `sheet` and `list` are control numbers; the list is the first control of the
-// sheet's first tab.
-class ListInSheet : public platform::classlib::WindowCompanion {
-public:
-    ListInSheet(const platform::ui::WindowDesc& d, int sheet, int list);
-    void after_geometry(platform::classlib::WindowController& c) override;
-    platform::classlib::Level take_event(platform::classlib::WindowController& c,
-                                         const platform::ui::Event& e) override;
-
-private:
-    void follow(platform::ui::Window& w);
-
-    int sheet_;
-    int list_;
-    platform::ui::Rect designed_sheet_;
-    platform::ui::Rect designed_list_;
 };
 
 // The highlighted row against its slot as the file holds it now, re-read by position;
