@@ -146,51 +146,24 @@ ui::WindowDesc openresources_description(char (&locator)[40]) {
     return d;
 }
 
-class OpenSlotBrowse : public cl::WindowController {
+class OpenSlotBrowse : public SlotBrowse {
 public:
     OpenSlotBrowse(ui::Window& window, const Family& family, SlotIconList& list,
                    cl::ListBrowserCompanion& companion, cl::WindowResizer& resizer,
                    char (&locator)[40])
-        : WindowController(window, family.procedure)
+        : SlotBrowse(
+              window, list,
+              {family.procedure,
+               locator_control,
+               family.close_button,
+               {stale_caption, stale_changed, stale_deleted, stale_booked},
+               {list_control, family.schedule_button, family.deletes ? family.delete_button : 0}},
+              {&companion, &resizer})
         , family_(family)
-        , list_(list)
-        , companion_(companion)
-        , resizer_(resizer)
-        , locator_(locator)
-        , stale_(
-              list, {stale_caption, stale_changed, stale_deleted, stale_booked},
-              {list_control, family.schedule_button, family.deletes ? family.delete_button : 0}) {}
-
-    Level setup() override {
-        first_field = locator_control;
-        add_close_button(family_.close_button, cl::responses::cancelled);
-        add_update_file(*data::DatesAccess);
-        use_file(*data::DatesRelations);
-        add_companion(companion_);
-        add_companion(resizer_);
-        return WindowController::setup();
-    }
-
-    // Every update action goes to the booking form, whatever form number is asked for; a
-    // row that is no longer as listed never reaches it.
-    std::uint8_t call_form(int, std::uint8_t form_request) override {
-        if (form_request == cl::requests::change || form_request == cl::requests::erase) {
-            if (stale_.refuses_row()) {
-                return cl::responses::cancelled; // the browse reloads
-            }
-        }
-        return WindowController::call_form(1, form_request);
-    }
-
-    Level dispatch_event(const ui::Event& event) override {
-        if (stale_.stops_event(window(), event)) {
-            return Level::notice;
-        }
-        return WindowController::dispatch_event(event);
-    }
+        , locator_(locator) {}
 
     Level on_accepted(int control) override {
-        Level l = WindowController::on_accepted(control);
+        Level l = SlotBrowse::on_accepted(control);
         if (l != Level::benign) {
             return l;
         }
@@ -209,8 +182,8 @@ public:
         if (locate_pending_ && control != locator_control) {
             locate_pending_ = false;
             if (window().update(locator_control)) {
-                if (cl::ListSeeker* s = list_.seeker()) {
-                    s->on_event(list_, ui::Event{ui::EventKind::accepted, locator_control});
+                if (cl::ListSeeker* s = list().seeker()) {
+                    s->on_event(list(), ui::Event{ui::EventKind::accepted, locator_control});
                 }
             }
         }
@@ -222,9 +195,9 @@ private:
     static constexpr int list_control = browsedates_window::list;
 
     void pop_up_calendar() {
-        if (const views::Row* row = list_.current()) {
-            if (auto now = list_.view().reread(*row)) {
-                list_.file().load(now->data(), now->position);
+        if (const views::Row* row = list().current()) {
+            if (auto now = list().view().reread(*row)) {
+                list().file().load(now->data(), now->position);
             }
         }
         const platform::format::DaySerial date = shell::calendarpicker(0, family_.calendar_title);
@@ -242,11 +215,7 @@ private:
     }
 
     const Family& family_;
-    SlotIconList& list_;
-    cl::ListBrowserCompanion& companion_;
-    cl::WindowResizer& resizer_;
     char (&locator_)[40];
-    StaleRowGuard stale_;
     bool locate_pending_ = false;
 };
 

@@ -10,6 +10,8 @@
 // Change and Delete re-read the slot first, refuse with a message when it is no longer as
 // listed, and reload the list.
 
+#include "booking/datehistory.h"
+
 namespace halvorin::booking {
 
 void masterdate();
@@ -22,13 +24,10 @@ void register_masterdate();
 namespace master_window {
 inline constexpr const char* title = "Keymarshal Inquiry, Complete Access: Appointments";
 inline constexpr const char* procedure = "masterdate";
-inline constexpr const char* stale_caption = "Slot Changed";
-inline constexpr const char* stale_changed =
-    "This slot has been changed by another operator since the list was read.|"
-    "The list now shows the slots as they are.";
-inline constexpr const char* stale_deleted =
-    "This slot has been deleted by another operator since the list was read.|"
-    "The list now shows the slots as they are.";
+// The history's refusals: both browses list every slot.
+using date_history_window::stale_caption;
+using date_history_window::stale_changed;
+using date_history_window::stale_deleted;
 enum : int {
     list = 1,
     insert_button,

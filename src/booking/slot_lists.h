@@ -1,13 +1,10 @@
 #pragma once
-// Pieces the slot browses and slot forms share:
+// Pieces the slot browses share:
 //
 //     SlotIconList list(window, control, file, view);  // marked icon booked, open folder open
 //     StaleRowGuard guard(list, texts, controls);      // no row that changed reaches a form
-//     FormList companion(drop_list, first_load);       // a form's drop list, out of completion
-//     SlotFieldHistory history;                        // the Ctrl+' record of one form
+//     SlotBrowse browse(window, list, setup, companions); // a browse whose updates go to form 1
 
-#include "platform/classlib/drop_list.h"
-#include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/ui/description.h"
@@ -15,16 +12,9 @@
 #include "platform/views/view.h"
 
 #include <cstdint>
-#include <functional>
-#include <mutex>
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
-
-namespace halvorin::data {
-struct Dates;
-struct People;
-} // namespace halvorin::data
 
 namespace halvorin::booking {
 
@@ -78,55 +68,36 @@ private:
     bool list_focused_ = false; // as the list itself keeps it
 };
 
-// A drop list of a slot form: filled when the window opens, then `first_load` shows its
-// initial row. It stays out of the completion pass, so the slot keeps what the form shows
-// even when the people or reasons file changed meanwhile.
-class FormList : public platform::classlib::DropListCompanion {
+// The controller of a slot browse: its every update goes to form 1, whatever form number is
+// asked for, and a row that another station changed or deleted never reaches it.
+class SlotBrowse : public platform::classlib::WindowController {
 public:
-    FormList(platform::classlib::DropList& list, std::function<void()> first_load);
+    struct Setup {
+        std::string procedure;
+        int first_field = 0;
+        int close_button = 0;
+        StaleRowGuard::Texts stale_texts;
+        StaleRowGuard::Controls stale_controls;
+        // The setups file is made available beside the slots file's relation.
+        bool uses_setups = false;
+    };
+    // `companions`: the list's, the resizer and any others, in the order they take events.
+    SlotBrowse(platform::ui::Window& window, SlotIconList& list, Setup setup,
+               std::vector<platform::classlib::WindowCompanion*> companions);
 
-    void after_open(platform::classlib::WindowController& controller) override;
-    platform::classlib::Level take_event(platform::classlib::WindowController& controller,
-                                         const platform::ui::Event& event) override;
-    // A reload forgets a row that was only shown, never chosen: show it again.
-    void refresh(platform::classlib::WindowController& controller) override;
-    // The row highlighted without being copied; 0 for none.
-    void show_position(std::int64_t position) { shown_ = position; }
+    platform::classlib::Level setup() override;
+    void after_open() override;
+    std::uint8_t call_form(int number, std::uint8_t form_request) override;
+    platform::classlib::Level dispatch_event(const platform::ui::Event& event) override;
+
+protected:
+    SlotIconList& list() { return list_; }
 
 private:
-    platform::classlib::DropList& list_;
-    std::function<void()> first_load_;
-    std::int64_t shown_ = 0;
+    SlotIconList& list_;
+    Setup setup_;
+    std::vector<platform::classlib::WindowCompanion*> companions_;
+    StaleRowGuard stale_;
 };
-
-// The slot record Ctrl+' recalls from. A form keeps one for the whole run and every thread:
-// cleared when the form first opens, taken at each completion before the write, so that a
-// write the file refuses still leaves what was typed to recall.
-class SlotFieldHistory {
-public:
-    // At set-up: a cleared record the first time.
-    void start();
-    // At completion: keeps the slots buffer as it is now.
-    void take();
-    // Shows the kept value in `control` and reads it into the live buffer, so that the
-    // control's own binding and picture decide what is copied. False when `control` is not
-    // one of `recalled`.
-    bool recall(platform::ui::Window& window, std::span<const int> recalled, int control);
-
-private:
-    std::mutex lock_;
-    std::vector<char> record_;
-};
-
-// The window of the history and complete-access forms: one layout; the complete-access form
-// adds the duration entry after the time and drops a longer person list.
-struct SlotFormLook {
-    const char* title;
-    const char* help_topic;
-    bool with_duration;
-    int person_rows;
-};
-platform::ui::WindowDesc slot_form_description(data::Dates& s, data::People& p,
-                                               const SlotFormLook& look);
 
 } // namespace halvorin::booking

@@ -1,5 +1,6 @@
 #include "booking/updateintdate.h"
 
+#include "booking/slot_form.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
@@ -18,7 +19,6 @@
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -215,41 +215,6 @@ private:
     bool add_cancelled_ = false;
 };
 
-// The row of the slot's own person: the last name must match; among people who share it,
-// the identity number, first name and middle initial decide.
-int row_of_slot_person(const cl::DropCombo& combo, const data::Dates& slot) {
-    const std::string_view last = data::clipped(slot.lastname);
-    if (last.empty()) {
-        return -1;
-    }
-    int best = -1;
-    int best_score = -1;
-    const auto& rows = combo.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        data::People p{};
-        std::memcpy(&p, rows[i].data(), std::min(sizeof p, rows[i].record.size()));
-        if (!db::equal_nocase(data::clipped(p.lastname), last)) {
-            continue;
-        }
-        int score = 0;
-        if (!data::is_blank(slot.idnum) &&
-            db::equal_nocase(data::clipped(p.idnumber), data::clipped(slot.idnum))) {
-            score += 4;
-        }
-        if (db::equal_nocase(data::clipped(p.firstname), data::clipped(slot.firstname))) {
-            score += 2;
-        }
-        if (db::equal_nocase(data::clipped(p.middleinitial), data::clipped(slot.middleinit))) {
-            score += 1;
-        }
-        if (score > best_score) {
-            best = static_cast<int>(i);
-            best_score = score;
-        }
-    }
-    return best;
-}
-
 class BookingForm : public cl::WindowController {
 public:
     BookingForm(ui::Window& window, cl::WindowResizer& resizer, FormCombo& person,
@@ -441,7 +406,8 @@ void Updateintdate() {
         person.add_pair(from, data::dates_file(), to);
     }
     FormCombo person_companion(person, 1, [&] {
-        if (int row = row_of_slot_person(person, slot); row >= 0 && person.choose(row)) {
+        if (int row = row_of_slot_person(person, slot, by_id_and_names);
+            row >= 0 && person.choose(row)) {
             window.display();
         }
     });
