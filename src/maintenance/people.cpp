@@ -180,27 +180,28 @@ void BrowsePeople() {
     QueryBrowseSetup setup;
     setup.procedure = "BrowsePeople";
     setup.listing = "PrintPeopleProfile";
-    setup.columns = {{"PEO:SALUTATION"},
-                     {"PEO:FIRSTNAME"},
-                     {"PEO:LASTNAME"},
-                     {"PEO:DAYPHONE"},
-                     {"PEO:EVEPHONE"}};
-    setup.key = data::PEO_LASTNAMEKEY;
-    setup.seek_field = "PEO:LASTNAME";
-    setup.list = list;
-    setup.sheet = sheet;
+    setup.list.list = list;
+    setup.list.columns = {{"PEO:SALUTATION"},
+                          {"PEO:FIRSTNAME"},
+                          {"PEO:LASTNAME"},
+                          {"PEO:DAYPHONE"},
+                          {"PEO:EVEPHONE"}};
+    setup.list.orders = {{{data::PEO_LASTNAMEKEY, {}}, "PEO:LASTNAME", "PEO:LASTNAME"}};
+    setup.list.sheet = sheet;
+    setup.list.buttons.insert = insert_button;
+    setup.list.buttons.change = change_button;
+    setup.list.buttons.erase = delete_button;
+    setup.list.buttons.print = print_button;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.help = help_button;
+    setup.list.help_button = help_button;
+    setup.list.query = {setup.procedure,
+                        {{"UPPER(Peo:IDNUMBER)", "ID Number"},
+                         {"UPPER(Peo:FIRSTNAME)", "First Name"},
+                         {"UPPER(Peo:LASTNAME)", "Last Name"},
+                         {"UPPER(Peo:ZIPCODE)", "Zip Code", "@s20"},
+                         {"UPPER(Peo:SSNUM)", "Social Security Number"}}};
     setup.close_button = close_button;
-    setup.buttons.insert = insert_button;
-    setup.buttons.change = change_button;
-    setup.buttons.erase = delete_button;
-    setup.buttons.print = print_button;
-    setup.buttons.query = query_button;
-    setup.buttons.help = help_button;
-    setup.query_fields = {{"UPPER(Peo:IDNUMBER)", "ID Number"},
-                          {"UPPER(Peo:FIRSTNAME)", "First Name"},
-                          {"UPPER(Peo:LASTNAME)", "Last Name"},
-                          {"UPPER(Peo:ZIPCODE)", "Zip Code", "@s20"},
-                          {"UPPER(Peo:SSNUM)", "Social Security Number"}};
     setup.form = UpdatePeople;
     run_query_browse(browse_description(), data::people_file(), *data::PeopleRelations, setup);
 }

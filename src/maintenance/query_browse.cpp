@@ -1,13 +1,11 @@
 #include "maintenance/query_browse.h"
 
-#include "platform/classlib/example_query.h"
+#include "platform/classlib/window_controller.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/globals.h"
 
 #include <map>
-#include <memory>
 #include <utility>
 
 namespace halvorin::maintenance {
@@ -47,86 +45,77 @@ bool run_listing(std::string_view name, const std::string& filter) {
     return true;
 }
 
-QueryBrowse::QueryBrowse(platform::ui::Window& window, std::string procedure, std::string listing,
-                         cl::FileRelations& file, cl::ListBrowserCompanion& list,
-                         cl::WindowResizer& resizer, int print_button, int close_button)
-    : WindowController(window, std::move(procedure))
-    , listing_(std::move(listing))
-    , file_(file)
-    , list_(list)
-    , resizer_(resizer)
-    , print_button_(print_button)
-    , close_button_(close_button) {}
+namespace {
 
-Level QueryBrowse::setup() {
-    first_field = list_.browser().list_control();
-    add_close_button(close_button_, cl::responses::cancelled);
-    use_file(file_);
-    add_companion(list_);
-    add_companion(resizer_);
-    return WindowController::setup();
-}
+class QueryBrowse final : public cl::WindowController {
+public:
+    QueryBrowse(platform::ui::Window& window, const QueryBrowseSetup& setup,
+                cl::FileRelations& file, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
+        : WindowController(window, setup.procedure)
+        , setup_(setup)
+        , file_(file)
+        , list_(list)
+        , resizer_(resizer) {}
 
-Level QueryBrowse::on_selected(int control) {
-    Level level = WindowController::on_selected(control);
-    if (control == print_button_) {
-        shell::set_query_filter_text(list_.browser().filter_text());
+    Level setup() override {
+        first_field = setup_.first_field != 0 ? setup_.first_field : setup_.list.list;
+        add_close_button(setup_.close_button, cl::responses::cancelled);
+        use_file(file_);
+        add_companion(list_);
+        add_companion(resizer_);
+        return WindowController::setup();
     }
-    return level;
-}
 
-Level QueryBrowse::on_accepted(int control) {
-    Level level = WindowController::on_accepted(control);
-    if (control != print_button_) {
+    Level on_selected(int control) override {
+        Level level = WindowController::on_selected(control);
+        if (control == print_button()) {
+            shell::set_query_filter_text(list_.browser().filter_text());
+        }
         return level;
     }
-    sync_from_view();
-    // The listing's own copy, whole: what this browse lists now, whatever another browse
-    // has put into QueryFilterText since.
-    const std::string filter = list_.browser().filter_text();
-    if (blank(filter)) {
-        platform::ui::message(no_query_text);
+
+    Level on_accepted(int control) override {
+        if (control != 0 && control == setup_.help_button) {
+            platform::ui::show_help(setup_.help_topic);
+            return Level::notice;
+        }
+        Level level = WindowController::on_accepted(control);
+        if (control != print_button()) {
+            return level;
+        }
+        sync_from_view();
+        // The listing's own copy, whole: what this browse lists now, whatever another browse
+        // has put into QueryFilterText since.
+        const std::string filter = list_.browser().filter_text();
+        if (blank(filter)) {
+            platform::ui::message(no_query_text);
+            return Level::notice;
+        }
+        run_listing(setup_.listing, filter);
         return Level::notice;
     }
-    run_listing(listing_, filter);
-    return Level::notice;
-}
 
-void QueryBrowse::sync_from_view() {
-    list_.browser().reload();
-}
+    void sync_from_view() override { list_.browser().reload(); }
+
+private:
+    int print_button() const { return setup_.list.buttons.print; }
+
+    const QueryBrowseSetup& setup_;
+    cl::FileRelations& file_;
+    cl::ListBrowserCompanion& list_;
+    cl::WindowResizer& resizer_;
+};
+
+} // namespace
 
 void run_query_browse(const platform::ui::WindowDesc& description, platform::db::File& file,
                       cl::FileRelations& relations, const QueryBrowseSetup& setup) {
-    namespace views = platform::views;
     platform::ui::Window window(description);
-    views::View view(file);
-    cl::ListBrowser browser(window, setup.list, file, view);
-    for (const QueryBrowseSetup::Column& c : setup.columns) {
-        browser.add_column(c.field, c.header, c.picture);
+    cl::BrowseParts<> parts(window, description, file, setup.list);
+    QueryBrowse browse(window, setup, relations, parts.companion, parts.resizer);
+    if (setup.form) {
+        browse.add_form(1, setup.form);
     }
-    browser.add_order(views::Order{setup.key, {}},
-                      std::make_unique<cl::FirstCharSeeker>(setup.seek_field),
-                      std::make_unique<cl::TextThumbScale>(setup.seek_field));
-    browser.set_sheet(setup.sheet);
-    browser.set_buttons(setup.buttons);
-    browser.set_form(1);
-
-    cl::ExampleQuery query;
-    query.set_up(setup.procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    if (setup.query_fields.empty()) {
-        browser.query_fields_from_columns(query);
-    }
-    for (const QueryBrowseSetup::QueryField& f : setup.query_fields) {
-        query.add_field(f.expression, f.title, f.picture);
-    }
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, setup.buttons.help);
-    cl::WindowResizer resizer(description);
-    QueryBrowse browse(window, setup.procedure, setup.listing, relations, companion, resizer,
-                       setup.buttons.print, setup.close_button);
-    browse.add_form(1, setup.form);
     browse.run();
 }
 

@@ -61,19 +61,21 @@ void BrowseReasons() {
     QueryBrowseSetup setup;
     setup.procedure = "BrowseReasons";
     setup.listing = "printreasons";
-    setup.columns = {{"KEY:REASON", "Reason", "@s30"}, {"KEY:DESCRIPTION", "Description", "@s255"}};
-    setup.key = data::KEY_REASON_KEY;
-    setup.seek_field = "KEY:REASON";
-    setup.list = list;
-    setup.sheet = sheet;
+    setup.list.list = list;
+    setup.list.columns = {{"KEY:REASON", "Reason", "@s30"},
+                          {"KEY:DESCRIPTION", "Description", "@s255"}};
+    setup.list.orders = {{{data::KEY_REASON_KEY, {}}, "KEY:REASON", "KEY:REASON"}};
+    setup.list.sheet = sheet;
+    setup.list.buttons.insert = insert_button;
+    setup.list.buttons.change = change_button;
+    setup.list.buttons.erase = delete_button;
+    setup.list.buttons.select = select_button;
+    setup.list.buttons.print = print_button;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.help = help_button;
+    setup.list.help_button = help_button;
+    setup.list.query.family = setup.procedure;
     setup.close_button = close_button;
-    setup.buttons.insert = insert_button;
-    setup.buttons.change = change_button;
-    setup.buttons.erase = delete_button;
-    setup.buttons.select = select_button;
-    setup.buttons.print = print_button;
-    setup.buttons.query = query_button;
-    setup.buttons.help = help_button;
     setup.form = UpdateKeywords;
     run_query_browse(browse_description(), data::reasons_file(), *data::ReasonsRelations, setup);
 }

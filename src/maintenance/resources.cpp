@@ -81,20 +81,21 @@ void updateresources() {
     QueryBrowseSetup setup;
     setup.procedure = "updateresources";
     setup.listing = "printresources";
-    setup.columns = {{"RES:NAME", "Name", "@s20"},
-                     {"RES:TYPEOFRESOURCE", "Type of Resource", "@s20"},
-                     {"RES:GENERALPURPOSE", "General Purpose", "@s20"}};
-    setup.key = data::RES_RESOURCES;
-    setup.seek_field = "RES:NAME";
-    setup.list = list;
-    setup.sheet = sheet;
+    setup.list.list = list;
+    setup.list.columns = {{"RES:NAME", "Name", "@s20"},
+                          {"RES:TYPEOFRESOURCE", "Type of Resource", "@s20"},
+                          {"RES:GENERALPURPOSE", "General Purpose", "@s20"}};
+    setup.list.orders = {{{data::RES_RESOURCES, {}}, "RES:NAME", "RES:NAME"}};
+    setup.list.sheet = sheet;
+    setup.list.buttons.insert = insert_button;
+    setup.list.buttons.change = change_button;
+    setup.list.buttons.erase = delete_button;
+    setup.list.buttons.print = print_button;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.help = help_button;
+    setup.list.help_button = help_button;
+    setup.list.query.family = setup.procedure;
     setup.close_button = close_button;
-    setup.buttons.insert = insert_button;
-    setup.buttons.change = change_button;
-    setup.buttons.erase = delete_button;
-    setup.buttons.print = print_button;
-    setup.buttons.query = query_button;
-    setup.buttons.help = help_button;
     setup.form = updresfile;
     run_query_browse(browse_description(), data::resources_file(), *data::ResourcesRelations,
                      setup);

@@ -409,37 +409,26 @@ void printresources() {
 
 void setsels() {
     using namespace setsels_window;
-    const ui::WindowDesc description = setsels_description();
-    ui::Window window(description);
-    platform::db::File& file = data::setups_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("SET:RESOURCENAME", "Resource Name", "@s30");
-    browser.add_column("SET:FROMDATE", "From Date", "@D02");
-    browser.add_column("SET:TODATE", "To Date", "@D02");
-    browser.add_column("SET:DAILYSTARTTIME", "Daily Start Time", "@T03");
-    browser.add_column("SET:DAILYENDTIME", "Daily End Time", "@T03");
-    browser.add_order(views::Order{data::SET_RESOURCE_NAME_SETUPS, {}},
-                      std::make_unique<cl::FirstCharSeeker>("SET:RESOURCENAME"),
-                      std::make_unique<cl::TextThumbScale>("SET:RESOURCENAME"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.query = query_button;
-    buttons.print = print_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-
-    cl::ExampleQuery query;
-    query.set_up("setsels", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    query.set_errors(cl::frame_context().errors);
-    browser.query_fields_from_columns(query);
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    maintenance::QueryBrowse browse(window, "setsels", "prtsetups", *data::SetupsRelations,
-                                    companion, resizer, print_button, close_button);
-    browse.run();
+    maintenance::QueryBrowseSetup setup;
+    setup.procedure = "setsels";
+    setup.listing = "prtsetups";
+    setup.list.list = list;
+    setup.list.columns = {{"SET:RESOURCENAME", "Resource Name", "@s30"},
+                          {"SET:FROMDATE", "From Date", "@D02"},
+                          {"SET:TODATE", "To Date", "@D02"},
+                          {"SET:DAILYSTARTTIME", "Daily Start Time", "@T03"},
+                          {"SET:DAILYENDTIME", "Daily End Time", "@T03"}};
+    setup.list.orders = {
+        {{data::SET_RESOURCE_NAME_SETUPS, {}}, "SET:RESOURCENAME", "SET:RESOURCENAME"}};
+    setup.list.sheet = sheet;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.print = print_button;
+    setup.list.buttons.help = help_button;
+    setup.list.help_button = help_button;
+    setup.list.query.family = setup.procedure;
+    setup.close_button = close_button;
+    maintenance::run_query_browse(setsels_description(), data::setups_file(),
+                                  *data::SetupsRelations, setup);
 }
 
 void register_listings() {

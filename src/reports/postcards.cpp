@@ -237,20 +237,6 @@ ui::WindowDesc prepostcards_description() {
     return d;
 }
 
-// The help button opens its own topic, not the window's.
-class PrepostcardsBrowse final : public maintenance::QueryBrowse {
-public:
-    using QueryBrowse::QueryBrowse;
-
-    Level on_accepted(int control) override {
-        if (control == prepostcards_window::help_button) {
-            ui::show_help(prepostcards_window::help_button_topic);
-            return Level::notice;
-        }
-        return QueryBrowse::on_accepted(control);
-    }
-};
-
 } // namespace
 
 void run_postcards(const std::string& filter) {
@@ -265,46 +251,38 @@ void postcards() {
 
 void prepostcards() {
     using namespace prepostcards_window;
-    const ui::WindowDesc description = prepostcards_description();
-    ui::Window window(description);
-    platform::db::File& file = data::dates_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("DAT:RESOURCENAME", "Resource Name", "@s30");
-    browser.add_column("DAT:DATE", "Date", "@D02");
-    browser.add_column("DAT:TIME", "Time", "@t03");
-    browser.add_column("DAT:DAY", "Day", "@s3");
-    browser.add_column("DAT:LASTNAME", "LASTNAME", "@s25");
-    browser.add_column("DAT:FIRSTNAME", "FIRSTNAME", "@s20");
-    browser.add_column("DAT:COMPANYNAME", "Company Name", "@s35");
-    browser.add_order(views::Order{data::DAT_PEOPLE, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),
-                      std::make_unique<cl::TextThumbScale>("DAT:LASTNAME"));
-    browser.set_filter(postcards_browse_filter);
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.query = query_button;
-    buttons.print = print_button;
-    browser.set_buttons(buttons);
-
-    cl::ExampleQuery query;
-    query.set_up("prepostcards", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    query.set_errors(cl::frame_context().errors);
-    query.add_field("UPPER(Dat:ResourceName)", "Resource Name");
-    query.add_field("UPPER(Dat:Date)", "Date", "@D1");
-    query.add_field("UPPER(Dat:Time)", "Time", "@T1");
-    query.add_field("UPPER(Dat:LastName)", "Last Name", "@s20");
-    query.add_field("UPPER(Dat:FirstName)", "First Name");
-    query.add_field("UPPER(Dat:CompanyName)", "Company Name");
-    query.add_field("UPPER(Dat:Reason)", "Reason");
-    query.add_field("UPPER(Dat:IDNUM)", "ID Number");
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    PrepostcardsBrowse browse(window, "prepostcards", "postcards", *data::DatesRelations, companion,
-                              resizer, print_button, close_button);
-    browse.run();
+    maintenance::QueryBrowseSetup setup;
+    setup.procedure = "prepostcards";
+    setup.listing = "postcards";
+    setup.list.list = list;
+    setup.list.columns = {{"DAT:RESOURCENAME", "Resource Name", "@s30"},
+                          {"DAT:DATE", "Date", "@D02"},
+                          {"DAT:TIME", "Time", "@t03"},
+                          {"DAT:DAY", "Day", "@s3"},
+                          {"DAT:LASTNAME", "LASTNAME", "@s25"},
+                          {"DAT:FIRSTNAME", "FIRSTNAME", "@s20"},
+                          {"DAT:COMPANYNAME", "Company Name", "@s35"}};
+    setup.list.orders = {{{data::DAT_PEOPLE, {}}, "DAT:LASTNAME", "DAT:LASTNAME"}};
+    setup.list.filter = std::string(postcards_browse_filter);
+    setup.list.sheet = sheet;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.print = print_button;
+    setup.list.help_button = help_button;
+    setup.list.query = {setup.procedure,
+                        {{"UPPER(Dat:ResourceName)", "Resource Name"},
+                         {"UPPER(Dat:Date)", "Date", "@D1"},
+                         {"UPPER(Dat:Time)", "Time", "@T1"},
+                         {"UPPER(Dat:LastName)", "Last Name", "@s20"},
+                         {"UPPER(Dat:FirstName)", "First Name"},
+                         {"UPPER(Dat:CompanyName)", "Company Name"},
+                         {"UPPER(Dat:Reason)", "Reason"},
+                         {"UPPER(Dat:IDNUM)", "ID Number"}}};
+    setup.close_button = close_button;
+    // The help button opens its own topic, not the window's.
+    setup.help_button = help_button;
+    setup.help_topic = std::string(help_button_topic);
+    maintenance::run_query_browse(prepostcards_description(), data::dates_file(),
+                                  *data::DatesRelations, setup);
 }
 
 void register_postcards() {

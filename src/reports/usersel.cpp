@@ -250,19 +250,6 @@ ui::WindowDesc usersel_description() {
     return d;
 }
 
-// The query browse; the query button has the focus when the window opens.
-class UserSelectedBrowse final : public maintenance::QueryBrowse {
-public:
-    using QueryBrowse::QueryBrowse;
-
-    Level on_window_event(const ui::Event& event) override {
-        if (event.kind == ui::EventKind::open_window) {
-            first_field = usersel_window::query_button;
-        }
-        return QueryBrowse::on_window_event(event);
-    }
-};
-
 } // namespace
 
 void run_prtselday(const std::string& filter) {
@@ -277,45 +264,36 @@ void prtselday() {
 
 void usersel() {
     using namespace usersel_window;
-    const ui::WindowDesc description = usersel_description();
-    ui::Window window(description);
-    platform::db::File& file = data::dates_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
+    maintenance::QueryBrowseSetup setup;
+    setup.procedure = "usersel";
+    setup.listing = std::string(prtselday_name);
+    setup.list.list = list;
     for (const char* field :
          {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME", "DAT:FIRSTNAME",
           "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM", "DAT:SETUPRECNUMBER"}) {
-        browser.add_column(field);
+        setup.list.columns.push_back({field});
     }
     // The date holds digits: over letters every row would stand at the top.
-    constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
-    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.query = query_button;
-    buttons.print = print_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-
-    cl::ExampleQuery query;
-    query.set_up("usersel", cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    query.set_errors(cl::frame_context().errors);
-    query.add_field("UPPER(Dat:ResourceName)", "Resource Name");
-    query.add_field("UPPER(Dat:Date)", "Date", "@D02");
-    query.add_field("UPPER(Dat:Time)", "Appointment Time");
-    query.add_field("UPPER(Dat:Day)", "Day of Week (3 letters)");
-    query.add_field("UPPER(Dat:LastName)", "Last Name");
-    query.add_field("UPPER(Dat:FirstName)", "First Name");
-    query.add_field("UPPER(Dat:Reason)", "Reason");
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    UserSelectedBrowse browse(window, "usersel", std::string(prtselday_name), *data::DatesRelations,
-                              companion, resizer, print_button, close_button);
-    browse.run();
+    setup.list.orders = {
+        {{data::DAT_OPENDATES, {}}, "DAT:DATE", "DAT:DATE", cl::TextThumbScale::Alphabet::digits}};
+    setup.list.sheet = sheet;
+    setup.list.buttons.query = query_button;
+    setup.list.buttons.print = print_button;
+    setup.list.buttons.help = help_button;
+    setup.list.help_button = help_button;
+    setup.list.query = {setup.procedure,
+                        {{"UPPER(Dat:ResourceName)", "Resource Name"},
+                         {"UPPER(Dat:Date)", "Date", "@D02"},
+                         {"UPPER(Dat:Time)", "Appointment Time"},
+                         {"UPPER(Dat:Day)", "Day of Week (3 letters)"},
+                         {"UPPER(Dat:LastName)", "Last Name"},
+                         {"UPPER(Dat:FirstName)", "First Name"},
+                         {"UPPER(Dat:Reason)", "Reason"}}};
+    setup.close_button = close_button;
+    // The query button has the focus when the window opens.
+    setup.first_field = query_button;
+    maintenance::run_query_browse(usersel_description(), data::dates_file(), *data::DatesRelations,
+                                  setup);
 }
 
 void register_usersel() {

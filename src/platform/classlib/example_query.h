@@ -36,9 +36,9 @@ std::optional<QueryOperator> operator_from_token(std::string_view token);
 std::optional<QueryOperator> operator_from_caption(std::string_view caption);
 
 struct QueryField {
-    std::string expression; // "UPPER(Dat:ResourceName)"
-    std::string title;      // "Resource"
-    std::string picture;    // "@s20"; blank: text of up to 255 characters
+    std::string expression;   // "UPPER(Dat:ResourceName)"
+    std::string title;        // "Resource"
+    std::string picture = {}; // "@s20"; blank: text of up to 255 characters
 };
 
 struct QueryCondition {
