@@ -2,16 +2,12 @@
 
 #include "data/files.h"
 #include "data/records.h"
-#include "platform/classlib/batch_process.h"
-#include "platform/classlib/preview_window.h"
-#include "platform/classlib/report_controller.h"
+#include "platform/classlib/previewed_report.h"
 #include "platform/classlib/thumb_scale.h"
-#include "platform/report/engine.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace halvorin::maintenance {
 
@@ -20,8 +16,6 @@ namespace {
 namespace cl = platform::classlib;
 namespace rp = platform::report;
 namespace ui = platform::ui;
-namespace views = platform::views;
-using cl::Level;
 
 constexpr int page_width = 6000;
 
@@ -66,70 +60,14 @@ rp::Layout holiday_listing_layout() {
     return l;
 }
 
-namespace {
-
-class HolidayListing;
-
-// The record step: the standard step, then the holiday's line.
-class HolidayPass final : public cl::BatchProcess {
-public:
-    HolidayListing* listing = nullptr;
-    Level on_record() override;
-};
-
-class HolidayListing final : public cl::ReportController {
-public:
-    explicit HolidayListing(ui::Window& window)
-        : ReportController(window, "printholidays")
-        , view_(data::holiday_file(), views::Order{data::HOL_DATES, {}})
-        , engine_(holiday_listing_layout()) {
-        pass_.listing = this;
-    }
-
-    Level setup() override {
-        add_close_button(cl::progress::cancel, cl::responses::cancelled);
-        use_file(*data::HolidayRelations);
-        pass_.set_up(view_, *data::HolidayRelations);
-        pass_.set_step(scale_);
-        set_process(pass_, cl::progress::bar, cl::progress::lower);
-        set_report(engine_, &preview_);
-        preview_.set_settings(cl::frame_context().settings);
-        preview_.allow_zoom();
-        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
-            if (!observed_ && observer()) {
-                observed_ = true;
-                observer()(preview_.document());
-            }
-        });
-
-        Level level = ReportController::setup();
-        if (window().is_open()) {
-            window().set_text(cl::progress::upper, "");
-            data::holiday_file().send("QUICKSCAN=on");
-        }
-        return level;
-    }
-
-private:
-    HolidayPass pass_;
-    views::View view_;
-    cl::NumberThumbScale scale_{"HOL:DATE"};
-    rp::Engine engine_;
-    cl::PreviewWindow preview_;
-    bool observed_ = false;
-};
-
-Level HolidayPass::on_record() {
-    Level level = BatchProcess::on_record();
-    listing->print();
-    return level;
-}
-
-} // namespace
+namespace {} // namespace
 
 void printholidays() {
     ui::Window window(cl::progress_window());
-    HolidayListing listing(window);
+    cl::PreviewedReport listing(window, "printholidays", *data::HolidayRelations, data::HOL_DATES,
+                                std::make_unique<cl::NumberThumbScale>("HOL:DATE"),
+                                holiday_listing_layout());
+    listing.observe(&observer());
     listing.run();
 }
 

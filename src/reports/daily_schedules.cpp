@@ -3,24 +3,20 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
-#include "platform/classlib/batch_process.h"
-#include "platform/classlib/preview_window.h"
-#include "platform/classlib/report_controller.h"
+#include "platform/classlib/previewed_report.h"
 #include "platform/classlib/thumb_scale.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/expr/binding.h"
 #include "platform/format/date.h"
-#include "platform/report/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace halvorin::reports {
 
@@ -30,7 +26,6 @@ namespace cl = platform::classlib;
 namespace fmt = platform::format;
 namespace rp = platform::report;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 using namespace date_window;
 
@@ -151,87 +146,47 @@ namespace {
 
 // --- the report procedures -----------------------------------------------------------------
 
-class DailyReport;
-
-// The record step: the standard step, then the detail band.
-class DailyPass final : public cl::BatchProcess {
-public:
-    DailyReport* report = nullptr;
-    Level on_record() override;
-};
-
-class DailyReport final : public cl::ReportController {
+class DailyReport final : public cl::PreviewedReport {
 public:
     DailyReport(ui::Window& window, Form form)
-        : ReportController(window, form == Form::full ? "PRTDAILY" : "makekeys1")
-        , view_(data::dates_file(), views::Order{data::DAT_RESOURCES, {}})
-        , engine_(form == Form::full ? full_form_layout() : short_form_layout()) {
-        pass_.report = this;
+        : PreviewedReport(window, form == Form::full ? "PRTDAILY" : "makekeys1",
+                          *data::DatesRelations, data::DAT_RESOURCES,
+                          std::make_unique<cl::TextThumbScale>(
+                              "DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits),
+                          form == Form::full ? full_form_layout() : short_form_layout()) {
+        names_.add(
+            "FltDates", [this] { return platform::expr::Value::number(date_); }, false);
+        bind(&names_);
+        set_filter(std::string(daily_filter));
+        set_zoom(75);
+        observe(&document_observer());
     }
 
     Level setup() override {
         // The report selects by the date it started with, whatever FltDates holds later.
         date_ = shell::FltDates;
-        names_.add(
-            "FltDates", [this] { return platform::expr::Value::number(date_); }, false);
-        view_.bind(&names_);
-
-        add_close_button(cl::progress::cancel, cl::responses::cancelled);
-        use_file(*data::DatesRelations);
-        pass_.set_up(view_, *data::DatesRelations);
-        pass_.set_step(scale_);
-        pass_.set_filter(std::string(daily_filter));
-        set_process(pass_, cl::progress::bar, cl::progress::lower);
-        set_report(engine_, &preview_);
-        preview_.set_zoom(75);
-        preview_.set_settings(cl::frame_context().settings);
-        preview_.allow_zoom();
-        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
-            if (!observed_ && document_observer()) {
-                observed_ = true;
-                document_observer()(preview_.document());
-            }
-        });
-
-        Level level = ReportController::setup();
-        if (window().is_open()) {
-            window().set_text(cl::progress::upper, "");
-            data::dates_file().send("QUICKSCAN=on");
-        }
-        return level;
+        return PreviewedReport::setup();
     }
 
     Level read_next() override {
         // Date 0 would select the slots whose date is blank.
         if (date_ == fmt::no_date) {
-            pass_.finish();
+            pass().finish();
             return Level::notice;
         }
-        return ReportController::read_next();
+        return PreviewedReport::read_next();
     }
 
     Level teardown() override {
-        Level level = ReportController::teardown();
+        Level level = PreviewedReport::teardown();
         shell::FltDates = 0;
         return level;
     }
 
 private:
-    DailyPass pass_;
-    views::View view_;
     platform::expr::NameTable names_;
-    cl::TextThumbScale scale_{"DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits};
-    rp::Engine engine_;
-    cl::PreviewWindow preview_;
     std::int32_t date_ = 0;
-    bool observed_ = false;
 };
-
-Level DailyPass::on_record() {
-    Level level = BatchProcess::on_record();
-    report->print();
-    return level;
-}
 
 void run_report(Form form) {
     ui::Window window(cl::progress_window());

@@ -4,19 +4,8 @@
 #include "data/records.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/batch_process.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/preview_window.h"
-#include "platform/classlib/report_controller.h"
-#include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
-#include "platform/classlib/window_resizer.h"
-#include "platform/report/engine.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
@@ -32,7 +21,6 @@ namespace {
 namespace cl = platform::classlib;
 namespace rp = platform::report;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 ListingObserver& document_observer() {
@@ -225,7 +213,6 @@ rp::Layout resources_layout() {
 
 struct ListingFile {
     std::string_view name;
-    platform::db::File& (*file)();
     cl::FileRelations* (*relations)();
     int key;
     const char* step_field;
@@ -234,100 +221,49 @@ struct ListingFile {
 ListingFile listing_file(ListingKind kind) {
     switch (kind) {
     case ListingKind::setups:
-        return {"prtsetups", data::setups_file, [] { return data::SetupsRelations; },
-                data::SET_RESOURCE_NAME_SETUPS, "SET:RESOURCENAME"};
+        return {"prtsetups", [] { return data::SetupsRelations; }, data::SET_RESOURCE_NAME_SETUPS,
+                "SET:RESOURCENAME"};
     case ListingKind::reasons:
-        return {"printreasons", data::reasons_file, [] { return data::ReasonsRelations; },
-                data::KEY_REASON_KEY, "KEY:REASON"};
+        return {"printreasons", [] { return data::ReasonsRelations; }, data::KEY_REASON_KEY,
+                "KEY:REASON"};
     case ListingKind::people:
-        return {"PrintPeopleProfile", data::people_file, [] { return data::PeopleRelations; },
-                data::PEO_LASTNAMEKEY, "PEO:LASTNAME"};
+        return {"PrintPeopleProfile", [] { return data::PeopleRelations; }, data::PEO_LASTNAMEKEY,
+                "PEO:LASTNAME"};
     case ListingKind::resources:
         break;
     }
-    return {"printresources", data::resources_file, [] { return data::ResourcesRelations; },
-            data::RES_RESOURCES, "RES:NAME"};
+    return {"printresources", [] { return data::ResourcesRelations; }, data::RES_RESOURCES,
+            "RES:NAME"};
 }
 
-class Listing;
-
-class ListingPass final : public cl::BatchProcess {
-public:
-    Listing* listing = nullptr;
-    Level on_record() override;
-};
-
-class Listing final : public cl::ReportController {
+class Listing final : public FilteredReport {
 public:
     Listing(ui::Window& window, ListingKind kind, std::string filter)
-        : ReportController(window, std::string(listing_file(kind).name))
-        , file_(listing_file(kind))
-        , filter_(std::move(filter))
-        , view_(file_.file(), views::Order{file_.key, {}})
-        , scale_(file_.step_field, cl::TextThumbScale::Alphabet::letters_and_digits)
-        , engine_(listing_layout(kind)) {
-        pass_.listing = this;
-    }
-
-    Level setup() override {
-        view_.bind(&shell::global_names());
-        add_close_button(cl::progress::cancel, cl::responses::cancelled);
-        use_file(*file_.relations());
-        pass_.set_up(view_, *file_.relations());
-        pass_.set_step(scale_);
-        pass_.set_filter(filter_);
-        set_process(pass_, cl::progress::bar, cl::progress::lower);
-        set_report(engine_, &preview_);
-        preview_.set_settings(cl::frame_context().settings);
-        preview_.allow_zoom();
-        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
-            if (!observed_ && document_observer()) {
-                observed_ = true;
-                document_observer()(file_.name, preview_.document());
-            }
-        });
-
-        Level level = ReportController::setup();
-        if (window().is_open()) {
-            window().set_text(cl::progress::upper, "");
-            file_.file().send("QUICKSCAN=on");
-            if (&file_.file() == &data::setups_file()) {
-                // The setups' related file.
-                data::dates_file().send("QUICKSCAN=on");
-            }
-        }
-        return level;
-    }
-
-    Level read_next() override {
-        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
-            // Never the unfiltered file: say why and print nothing.
-            const std::string reason = pass_.filter_status().error_text;
-            pass_.finish();
-            ui::message(listing_filter_error_text(reason), listing_filter_caption,
-                        ui::Icon::exclamation);
-            close_with(cl::responses::cancelled);
-            return Level::notice;
-        }
-        return ReportController::read_next();
-    }
+        : Listing(window, kind, listing_file(kind), std::move(filter)) {}
 
 private:
-    ListingFile file_;
-    std::string filter_;
-    ListingPass pass_;
-    views::View view_;
-    cl::TextThumbScale scale_;
-    rp::Engine engine_;
-    cl::PreviewWindow preview_;
-    bool observed_ = false;
-};
+    Listing(ui::Window& window, ListingKind kind, const ListingFile& file, std::string filter)
+        : FilteredReport(window, std::string(file.name), *file.relations(), file.key,
+                         std::make_unique<cl::TextThumbScale>(
+                             file.step_field, cl::TextThumbScale::Alphabet::letters_and_digits),
+                         listing_layout(kind))
+        , name_(file.name) {
+        bind(&shell::global_names());
+        set_filter(std::move(filter));
+        observe(&named_observer_);
+        if (kind == ListingKind::setups) {
+            // The setups' related file.
+            quick_scan(data::dates_file());
+        }
+    }
 
-Level ListingPass::on_record() {
-    Level level = BatchProcess::on_record();
-    listing->print();
-    return level;
-}
+    std::string_view name_;
+    const cl::PreviewedReport::Observer named_observer_ = [this](const rp::Document& document) {
+        if (document_observer()) {
+            document_observer()(name_, document);
+        }
+    };
+};
 
 // --- setsels -------------------------------------------------------------------------------
 
@@ -378,11 +314,6 @@ rp::Layout listing_layout(ListingKind kind) {
         break;
     }
     return resources_layout();
-}
-
-std::string listing_filter_error_text(std::string_view reason) {
-    return "Error: (" + std::string(reason) +
-           ") attempting to open the current VIEW. Nothing was printed.";
 }
 
 void run_listing(ListingKind kind, const std::string& filter) {

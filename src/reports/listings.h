@@ -14,6 +14,7 @@
 
 #include "platform/report/layout.h"
 #include "platform/report/page.h"
+#include "reports/filtered_report.h"
 
 #include <functional>
 #include <string>
@@ -52,10 +53,6 @@ enum : int {
     help_button,
 };
 } // namespace setsels_window
-
-// The message a listing stops with when the filter cannot be evaluated.
-inline constexpr std::string_view listing_filter_caption = "View Open Error";
-std::string listing_filter_error_text(std::string_view reason);
 
 // Registers "setsels" with the procedure registry and the four listings with the query
 // browses' print buttons (maintenance::set_listing).

@@ -4,20 +4,9 @@
 #include "data/text.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/batch_process.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/preview_window.h"
-#include "platform/classlib/report_controller.h"
-#include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
-#include "platform/classlib/window_resizer.h"
 #include "platform/format/utf8.h"
-#include "platform/report/engine.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "reports/listings.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
@@ -34,7 +23,6 @@ namespace {
 namespace cl = platform::classlib;
 namespace rp = platform::report;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 constexpr std::string_view booked_filter = "dat:lastname >'' ";
@@ -120,91 +108,35 @@ namespace {
 
 // --- the report ----------------------------------------------------------------------------
 
-class PostCards;
-
-class CardPass final : public cl::BatchProcess {
-public:
-    PostCards* report = nullptr;
-    Level on_record() override;
+// The card variables come first: the layout's items read them.
+struct CardVariables {
+    CardLines card_;
 };
 
-class PostCards final : public cl::ReportController {
+class PostCards final : private CardVariables, public FilteredReport {
 public:
-    PostCards(ui::Window& window, std::string filter)
-        : ReportController(window, "postcards")
-        , filter_(std::move(filter))
-        , view_(data::dates_file(), views::Order{data::DAT_PEOPLE, {}})
-        , engine_(postcards_layout(card_)) {
-        pass_.report = this;
+    PostCards(ui::Window& window, const std::string& filter)
+        : FilteredReport(window, "postcards", *data::DatesRelations, data::DAT_PEOPLE,
+                         std::make_unique<cl::TextThumbScale>(
+                             "DAT:LASTNAME", cl::TextThumbScale::Alphabet::letters_and_digits),
+                         postcards_layout(card_)) {
+        bind(&shell::global_names());
+        // A blank hand-over keeps the booked slots: never a card for an open slot.
+        set_filter(blank(filter) ? std::string(booked_filter) : filter);
+        observe(&document_observer());
     }
 
     Level setup() override {
         card_ = CardLines{};
-        view_.bind(&shell::global_names());
-        add_close_button(cl::progress::cancel, cl::responses::cancelled);
-        use_file(*data::DatesRelations);
-        pass_.set_up(view_, *data::DatesRelations);
-        pass_.set_step(scale_);
-        pass_.set_filter(std::string(booked_filter));
-        set_process(pass_, cl::progress::bar, cl::progress::lower);
-        set_report(engine_, &preview_);
-        preview_.set_settings(cl::frame_context().settings);
-        preview_.allow_zoom();
-        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
-            if (!observed_ && document_observer()) {
-                observed_ = true;
-                document_observer()(preview_.document());
-            }
-        });
-
-        Level level = ReportController::setup();
-        if (window().is_open()) {
-            window().set_text(cl::progress::upper, "");
-            data::dates_file().send("QUICKSCAN=on");
-        }
-        return level;
+        return FilteredReport::setup();
     }
 
-    void after_open() override {
-        // A blank hand-over keeps the booked slots: never a card for an open slot.
-        if (!blank(filter_)) {
-            pass_.set_filter(filter_);
-        }
-        ReportController::after_open();
+protected:
+    Level on_record() override {
+        build_card(data::dates_record(), card_);
+        return FilteredReport::on_record();
     }
-
-    Level read_next() override {
-        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
-            // Never every slot: say why and print no card.
-            const std::string reason = pass_.filter_status().error_text;
-            pass_.finish();
-            ui::message(listing_filter_error_text(reason), listing_filter_caption,
-                        ui::Icon::exclamation);
-            close_with(cl::responses::cancelled);
-            return Level::notice;
-        }
-        return ReportController::read_next();
-    }
-
-    void build() { build_card(data::dates_record(), card_); }
-
-private:
-    std::string filter_;
-    CardLines card_;
-    CardPass pass_;
-    views::View view_;
-    cl::TextThumbScale scale_{"DAT:LASTNAME", cl::TextThumbScale::Alphabet::letters_and_digits};
-    rp::Engine engine_;
-    cl::PreviewWindow preview_;
-    bool observed_ = false;
 };
-
-Level CardPass::on_record() {
-    report->build();
-    Level level = BatchProcess::on_record();
-    report->print();
-    return level;
-}
 
 // --- prepostcards --------------------------------------------------------------------------
 
@@ -287,7 +219,7 @@ void prepostcards() {
 
 void register_postcards() {
     shell::register_procedure("prepostcards", prepostcards);
-    maintenance::set_listing("postcards", [](const std::string& filter) { run_postcards(filter); });
+    maintenance::set_listing("postcards", run_postcards);
 }
 
 void set_postcards_document_observer(PostcardsObserver observer) {

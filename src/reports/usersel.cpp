@@ -4,21 +4,10 @@
 #include "data/records.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/batch_process.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/preview_window.h"
-#include "platform/classlib/report_controller.h"
-#include "platform/classlib/seekers.h"
 #include "platform/classlib/thumb_scale.h"
-#include "platform/classlib/window_resizer.h"
 #include "platform/format/clock.h"
 #include "platform/format/picture.h"
-#include "platform/report/engine.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "reports/listings.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
@@ -26,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace halvorin::reports {
 
@@ -36,7 +24,6 @@ namespace cl = platform::classlib;
 namespace fmt = platform::format;
 namespace rp = platform::report;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 SelectedObserver& document_observer() {
@@ -127,91 +114,27 @@ namespace {
 
 // --- prtselday -----------------------------------------------------------------------------
 
-class SelectedReport;
-
-class SelectedPass final : public cl::BatchProcess {
-public:
-    SelectedReport* report = nullptr;
-    Level on_record() override;
-};
-
-class SelectedReport final : public cl::ReportController {
+class SelectedReport final : public FilteredReport {
 public:
     SelectedReport(ui::Window& window, std::string filter)
-        : ReportController(window, std::string(prtselday_name))
-        , filter_(std::move(filter))
-        , view_(data::dates_file(), views::Order{data::DAT_RESOURCES, {}})
-        , engine_(prtselday_layout()) {
-        pass_.report = this;
-    }
-
-    Level setup() override {
-        view_.bind(&shell::global_names());
-        add_close_button(cl::progress::cancel, cl::responses::cancelled);
-        use_file(*data::DatesRelations);
-        pass_.set_up(view_, *data::DatesRelations);
-        pass_.set_step(scale_);
-        set_process(pass_, cl::progress::bar, cl::progress::lower);
-        set_report(engine_, &preview_);
-        preview_.set_settings(cl::frame_context().settings);
-        preview_.allow_zoom();
-        preview_.set_page_sink([this](const std::vector<int>&, const std::vector<QImage>&, int) {
-            if (!observed_ && document_observer()) {
-                observed_ = true;
-                document_observer()(preview_.document());
-            }
-        });
-
-        Level level = ReportController::setup();
-        if (window().is_open()) {
-            window().set_text(cl::progress::upper, "");
-            data::dates_file().send("QUICKSCAN=on");
-        }
-        return level;
-    }
-
-    // The process's filter before the standard step opens the pass.
-    void after_open() override {
-        pass_.set_filter(filter_);
-        ReportController::after_open();
-    }
-
-    Level read_next() override {
-        if (pass_.records_delivered() == 0 && !pass_.filter_status().ok) {
-            // Never every slot: say why and print nothing.
-            const std::string reason = pass_.filter_status().error_text;
-            pass_.finish();
-            ui::message(listing_filter_error_text(reason), listing_filter_caption,
-                        ui::Icon::exclamation);
-            close_with(cl::responses::cancelled);
-            return Level::notice;
-        }
-        return ReportController::read_next();
+        : FilteredReport(window, std::string(prtselday_name), *data::DatesRelations,
+                         data::DAT_RESOURCES,
+                         std::make_unique<cl::TextThumbScale>(
+                             "DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits),
+                         prtselday_layout()) {
+        bind(&shell::global_names());
+        set_filter(std::move(filter));
+        observe(&document_observer());
     }
 
     Level open_output() override {
-        Level level = ReportController::open_output();
+        Level level = FilteredReport::open_output();
         if (level == Level::benign) {
             replace_text(date_stamp_text, short_date_today());
         }
         return level;
     }
-
-private:
-    std::string filter_;
-    SelectedPass pass_;
-    views::View view_;
-    cl::TextThumbScale scale_{"DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits};
-    rp::Engine engine_;
-    cl::PreviewWindow preview_;
-    bool observed_ = false;
 };
-
-Level SelectedPass::on_record() {
-    Level level = BatchProcess::on_record();
-    report->print();
-    return level;
-}
 
 // --- usersel -------------------------------------------------------------------------------
 
@@ -298,8 +221,7 @@ void usersel() {
 
 void register_usersel() {
     shell::register_procedure("usersel", usersel);
-    maintenance::set_listing(prtselday_name,
-                             [](const std::string& filter) { run_prtselday(filter); });
+    maintenance::set_listing(prtselday_name, run_prtselday);
 }
 
 void set_usersel_document_observer(SelectedObserver observer) {
