@@ -455,6 +455,19 @@ QColor to_qcolor(Colour c) {
     return QColor(c.red, c.green, c.blue);
 }
 
+Qt::Alignment to_qt(Align a) {
+    switch (a) {
+    case Align::centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::right:
+    case Align::decimal:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 namespace {
 QString resource_path(std::string_view resource, const char* folder) {
     QString name = QString::fromUtf8(resource.data(), static_cast<int>(resource.size()));

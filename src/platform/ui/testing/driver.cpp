@@ -9,6 +9,7 @@
 #include "platform/ui/testing/driver.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/detail/placement.h"
 #include "platform/ui/detail/window_impl.h"
 
 #include <QAbstractButton>
