@@ -46,12 +46,63 @@ namespace platform::ui::detail {
 namespace {
 
 // An edit whose text goes into its field as typed (a text picture, or none) takes no more
-// than the field holds; other pictures turn what is typed into what is stored.
-bool edits_stored_text(const ControlDesc& desc) {
+// than the field holds: its bytes, 0 for no limit. Other pictures turn what is typed into
+// what is stored.
+int stored_text_bytes(const ControlDesc& desc) {
     const bool text_picture =
         desc.picture.empty() ||
         (desc.picture.size() > 1 && (desc.picture[1] == 's' || desc.picture[1] == 'S'));
-    return text_picture && desc.use && desc.use.capacity() > 0;
+    return text_picture && desc.use && desc.use.capacity() > 0
+               ? static_cast<int>(desc.use.capacity())
+               : 0;
+}
+
+// What a person does to a control comes to its window as `event`; what the program does to
+// it (while the window is updating) posts nothing.
+auto poster(WindowImpl* wp, Event event, bool pull = false) {
+    return [wp, event, pull] {
+        if (!wp->updating) {
+            wp->post(event, pull);
+        }
+    };
+}
+
+// Leaving an edit whose text was changed accepts it.
+void accept_when_left(WindowImpl* wp, int id, QLineEdit* le) {
+    QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
+        if (wp->updating || !le->isModified()) {
+            return;
+        }
+        le->setModified(false);
+        wp->post(Event{EventKind::accepted, id}, true);
+    });
+}
+
+// What is typed takes the form the field keeps: in capitals, with capital initials, within
+// so many bytes (0: any).
+void shape_typing(QLineEdit* le, bool upper, bool capitalise, int bytes) {
+    if (!upper && !capitalise && bytes <= 0) {
+        return;
+    }
+    QObject::connect(le, &QLineEdit::textEdited, le,
+                     [le, upper, capitalise, bytes](const QString& t) {
+                         QString n = t;
+                         if (upper) {
+                             n = n.toUpper();
+                         }
+                         if (capitalise) {
+                             n = capitalise_words(n);
+                         }
+                         int pos = le->cursorPosition();
+                         if (bytes > 0) {
+                             n = fit_bytes(n, pos, bytes);
+                         }
+                         if (n != t) {
+                             le->setText(n);
+                             le->setCursorPosition(pos);
+                             le->setModified(true);
+                         }
+                     });
 }
 
 struct Builder {
@@ -135,7 +186,6 @@ struct Builder {
             if (k == 's' && width > 0) {
                 le->setMaxLength(width);
             }
-            const int bytes = edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
             le->setReadOnly(desc.read_only);
             le->setAlignment(to_qt(numeric_picture(desc.picture) && desc.align == Align::left
                                        ? Align::right
@@ -145,24 +195,7 @@ struct Builder {
                 le->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
             }
             le->setProperty("hv_overwrite", desc.overwrite);
-            QObject::connect(le, &QLineEdit::textEdited, le, [le, desc, bytes](const QString& t) {
-                QString n = t;
-                if (desc.upper) {
-                    n = n.toUpper();
-                }
-                if (desc.capitalise) {
-                    n = capitalise_words(n);
-                }
-                int pos = le->cursorPosition();
-                if (bytes > 0) {
-                    n = fit_bytes(n, pos, bytes);
-                }
-                if (n != t) {
-                    le->setText(n);
-                    le->setCursorPosition(pos);
-                    le->setModified(true);
-                }
-            });
+            shape_typing(le, desc.upper, desc.capitalise, stored_text_bytes(desc));
             QObject::connect(le, &QLineEdit::returnPressed, le, [wp, id, le] {
                 if (wp->updating) {
                     return;
@@ -173,20 +206,14 @@ struct Builder {
                     wp->post(Event{EventKind::accepted, b});
                 }
             });
-            QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
-                if (wp->updating || !le->isModified()) {
-                    return;
-                }
-                le->setModified(false);
-                wp->post(Event{EventKind::accepted, id}, true);
-            });
+            accept_when_left(wp, id, le);
             widget = le;
             break;
         }
         case ControlKind::text: {
             auto* te = new QPlainTextEdit(surface);
-            if (edits_stored_text(desc)) {
-                limit_bytes(te, static_cast<int>(desc.use.capacity()));
+            if (const int bytes = stored_text_bytes(desc); bytes > 0) {
+                limit_bytes(te, bytes);
             }
             te->setReadOnly(desc.read_only);
             te->setTabChangesFocus(true);
@@ -200,21 +227,15 @@ struct Builder {
             }
             b->setDefault(desc.default_button);
             b->setAutoDefault(false);
-            QObject::connect(b, &QPushButton::clicked, b, [wp, id] {
-                if (!wp->updating) {
-                    wp->post(Event{EventKind::accepted, id});
-                }
-            });
+            QObject::connect(b, &QPushButton::clicked, b,
+                             poster(wp, Event{EventKind::accepted, id}));
             widget = b;
             break;
         }
         case ControlKind::check: {
             auto* b = new QCheckBox(QString::fromStdString(desc.text), surface);
-            QObject::connect(b, &QCheckBox::clicked, b, [wp, id] {
-                if (!wp->updating) {
-                    wp->post(Event{EventKind::accepted, id}, true);
-                }
-            });
+            QObject::connect(b, &QCheckBox::clicked, b,
+                             poster(wp, Event{EventKind::accepted, id}, true));
             widget = b;
             break;
         }
@@ -263,11 +284,8 @@ struct Builder {
                 sp->setSingleStep(std::max(1, static_cast<int>(desc.step)));
             }
             sp->setAlignment(to_qt(desc.align));
-            QObject::connect(sp, &QSpinBox::valueChanged, sp, [wp, id] {
-                if (!wp->updating) {
-                    wp->post(Event{EventKind::accepted, id}, true);
-                }
-            });
+            QObject::connect(sp, &QSpinBox::valueChanged, sp,
+                             poster(wp, Event{EventKind::accepted, id}, true));
             widget = sp;
             break;
         }
@@ -295,16 +313,10 @@ struct Builder {
                 tree->setColumnHidden(n, col.hidden);
             }
             tree->header()->setStretchLastSection(false);
-            QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [wp, id] {
-                if (!wp->updating) {
-                    wp->post(Event{EventKind::new_selection, id});
-                }
-            });
-            QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [wp, id] {
-                if (!wp->updating) {
-                    wp->post(Event{EventKind::double_click, id, keys::mouse_left});
-                }
-            });
+            QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                             poster(wp, Event{EventKind::new_selection, id}));
+            QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
+                             poster(wp, Event{EventKind::double_click, id, keys::mouse_left}));
             tree->set_ask([wp, id](int how, int amount) {
                 if (wp->updating) {
                     return;
@@ -350,31 +362,9 @@ struct Builder {
                     combo->lineEdit()->setMaxLength(width);
                 }
                 QLineEdit* le = combo->lineEdit();
-                const int bytes =
-                    edits_stored_text(desc) ? static_cast<int>(desc.use.capacity()) : 0;
-                QObject::connect(le, &QLineEdit::editingFinished, le, [wp, id, le] {
-                    if (wp->updating || !le->isModified()) {
-                        return;
-                    }
-                    le->setModified(false);
-                    wp->post(Event{EventKind::accepted, id}, true);
-                });
-                if (desc.upper || bytes > 0) {
-                    const bool upper = desc.upper;
-                    QObject::connect(le, &QLineEdit::textEdited, le,
-                                     [le, upper, bytes](const QString& t) {
-                                         QString n = upper ? t.toUpper() : t;
-                                         int pos = le->cursorPosition();
-                                         if (bytes > 0) {
-                                             n = fit_bytes(n, pos, bytes);
-                                         }
-                                         if (n != t) {
-                                             le->setText(n);
-                                             le->setCursorPosition(pos);
-                                             le->setModified(true);
-                                         }
-                                     });
-                }
+                accept_when_left(wp, id, le);
+                // Capital initials are an entry's only, as it is read too.
+                shape_typing(le, desc.upper, false, stored_text_bytes(desc));
             }
             QObject::connect(combo, &QComboBox::activated, combo, [wp, id, combo](int row) {
                 if (wp->updating) {
