@@ -455,6 +455,24 @@ QColor to_qcolor(Colour c) {
     return QColor(c.red, c.green, c.blue);
 }
 
+int bare_key(KeyCode key) {
+    return key & ~(keys::shift | keys::ctrl | keys::alt);
+}
+
+Qt::KeyboardModifiers modifiers_of(KeyCode key) {
+    Qt::KeyboardModifiers mods;
+    if (key & keys::shift) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (key & keys::ctrl) {
+        mods |= Qt::ControlModifier;
+    }
+    if (key & keys::alt) {
+        mods |= Qt::AltModifier;
+    }
+    return mods;
+}
+
 Qt::Alignment to_qt(Align a) {
     switch (a) {
     case Align::centre:
@@ -468,8 +486,7 @@ Qt::Alignment to_qt(Align a) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-namespace {
-QString resource_path(std::string_view resource, const char* folder) {
+QString resource_file(std::string_view resource, std::initializer_list<const char*> folders) {
     QString name = QString::fromUtf8(resource.data(), static_cast<int>(resource.size()));
     if (name.startsWith('~')) {
         name.remove(0, 1);
@@ -479,20 +496,22 @@ QString resource_path(std::string_view resource, const char* folder) {
     if (dot > 0) {
         name.truncate(dot);
     }
-    return QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+    for (const char* folder : folders) {
+        QString path =
+            QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+        if (QFile::exists(path)) {
+            return path;
+        }
+    }
+    return {};
 }
-} // namespace
 
 QIcon load_icon(std::string_view resource) {
     if (resource.empty()) {
         return {};
     }
-    QString path = resource_path(resource, "icons");
-    if (QFile::exists(path)) {
-        return QIcon(path);
-    }
-    path = resource_path(resource, "pictures");
-    if (QFile::exists(path)) {
+    QString path = resource_file(resource, {"icons", "pictures"});
+    if (!path.isEmpty()) {
         return QIcon(path);
     }
     return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
@@ -502,13 +521,8 @@ QPixmap load_picture(std::string_view resource) {
     if (resource.empty()) {
         return {};
     }
-    for (const char* folder : {"pictures", "icons"}) {
-        QString path = resource_path(resource, folder);
-        if (QFile::exists(path)) {
-            return QPixmap(path);
-        }
-    }
-    return {};
+    QString path = resource_file(resource, {"pictures", "icons"});
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
 QString menu_text(const std::string& text) {

@@ -349,17 +349,8 @@ void Window::press_key(KeyCode key) {
     if (target == nullptr || detail::window_of(target) != impl_.get()) {
         target = impl_->surface ? impl_->surface.data() : impl_->top.data();
     }
-    auto qkey = static_cast<Qt::Key>(key & ~(keys::shift | keys::ctrl | keys::alt));
-    Qt::KeyboardModifiers mods;
-    if (key & keys::shift) {
-        mods |= Qt::ShiftModifier;
-    }
-    if (key & keys::ctrl) {
-        mods |= Qt::ControlModifier;
-    }
-    if (key & keys::alt) {
-        mods |= Qt::AltModifier;
-    }
+    auto qkey = static_cast<Qt::Key>(detail::bare_key(key));
+    Qt::KeyboardModifiers mods = detail::modifiers_of(key);
     QString text;
     if (qkey == Qt::Key_Return || qkey == Qt::Key_Enter) {
         text = QStringLiteral("\r");

@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -175,6 +176,13 @@ WindowImpl* window_of(const QObject* object, int* control = nullptr);
 QFont map_font(const FontSpec& wanted, const QFont& base);
 QColor to_qcolor(Colour c);
 Qt::Alignment to_qt(Align a);
+// A key code's key without its modifiers, and its modifiers, as the toolkit's key events carry
+// them.
+int bare_key(KeyCode key);
+Qt::KeyboardModifiers modifiers_of(KeyCode key);
+// The artwork compiled in under a name the descriptions use ("VCRFIRST.ICO"): its path in
+// the first of the folders that has it, empty when none does.
+QString resource_file(std::string_view resource, std::initializer_list<const char*> folders);
 QIcon load_icon(std::string_view resource);
 QPixmap load_picture(std::string_view resource);
 QString menu_text(const std::string& text);

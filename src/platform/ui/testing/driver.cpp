@@ -317,20 +317,6 @@ void close_menus(Driver& driver) {
     }
 }
 
-Qt::KeyboardModifiers modifiers_of(KeyCode key) {
-    Qt::KeyboardModifiers mods;
-    if (key & keys::shift) {
-        mods |= Qt::ShiftModifier;
-    }
-    if (key & keys::ctrl) {
-        mods |= Qt::ControlModifier;
-    }
-    if (key & keys::alt) {
-        mods |= Qt::AltModifier;
-    }
-    return mods;
-}
-
 // What the keyboard would type with the key, as the toolkit's key events carry it.
 QString text_of(int key, Qt::KeyboardModifiers mods) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
@@ -376,8 +362,8 @@ void send_key(int key, Qt::KeyboardModifiers mods, const QString& text) {
 }
 
 void send_key(KeyCode key) {
-    int k = key & ~(keys::shift | keys::ctrl | keys::alt);
-    Qt::KeyboardModifiers mods = modifiers_of(key);
+    int k = detail::bare_key(key);
+    Qt::KeyboardModifiers mods = detail::modifiers_of(key);
     send_key(k, mods, text_of(k, mods));
 }
 
