@@ -87,10 +87,16 @@ Variable Variable::text(std::string& s) {
 }
 
 namespace {
-ControlDesc make(ControlKind kind, std::string text = {}) {
+ControlDesc make(ControlKind kind, std::string text = {}, std::vector<ControlDesc> children = {}) {
     ControlDesc c;
     c.kind = kind;
     c.text = std::move(text);
+    c.children = std::move(children);
+    return c;
+}
+ControlDesc listing(ControlKind kind, std::vector<ColumnDesc> columns) {
+    auto c = make(kind);
+    c.columns = std::move(columns);
     return c;
 }
 } // namespace
@@ -132,9 +138,7 @@ ControlDesc check(std::string text) {
     return make(ControlKind::check, std::move(text));
 }
 ControlDesc option(std::string text, std::vector<ControlDesc> radios) {
-    auto c = make(ControlKind::option, std::move(text));
-    c.children = std::move(radios);
-    return c;
+    return make(ControlKind::option, std::move(text), std::move(radios));
 }
 ControlDesc radio(std::string text, std::string value) {
     auto c = make(ControlKind::radio, std::move(text));
@@ -147,40 +151,27 @@ ControlDesc spin(std::string picture) {
     return c;
 }
 ControlDesc list(std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::list);
-    c.columns = std::move(columns);
-    return c;
+    return listing(ControlKind::list, std::move(columns));
 }
 ControlDesc drop_list(std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::drop_list);
-    c.columns = std::move(columns);
-    return c;
+    return listing(ControlKind::drop_list, std::move(columns));
 }
 ControlDesc drop_combo(std::string picture, std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::drop_combo);
+    auto c = listing(ControlKind::drop_combo, std::move(columns));
     c.picture = std::move(picture);
-    c.columns = std::move(columns);
     return c;
 }
 ControlDesc sheet(std::vector<ControlDesc> tabs) {
-    auto c = make(ControlKind::sheet);
-    c.children = std::move(tabs);
-    return c;
+    return make(ControlKind::sheet, {}, std::move(tabs));
 }
 ControlDesc tab(std::string text, std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::tab, std::move(text));
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::tab, std::move(text), std::move(controls));
 }
 ControlDesc group(std::string text, std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::group, std::move(text));
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::group, std::move(text), std::move(controls));
 }
 ControlDesc panel(std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::panel);
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::panel, {}, std::move(controls));
 }
 ControlDesc box() {
     return make(ControlKind::box);
