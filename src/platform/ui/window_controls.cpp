@@ -171,13 +171,7 @@ void Window::enable(int control, bool on) {
 
 bool Window::hidden(int control) const {
     auto* c = impl_->control(control);
-    if (c == nullptr) {
-        return true;
-    }
-    if (c->action) {
-        return !c->action->isVisible();
-    }
-    return !impl_->effectively_visible(*c);
+    return c == nullptr || impl_->control_hidden(*c);
 }
 
 void Window::hide(int control, bool on) {
@@ -336,12 +330,7 @@ void Window::select(int control) {
 }
 
 int Window::focused() const {
-    QWidget* f = QApplication::focusWidget();
-    int id = 0;
-    if (f && detail::window_of(f, &id) == impl_.get()) {
-        return id;
-    }
-    return 0;
+    return impl_->focused_control();
 }
 
 void Window::press_key(KeyCode key) {
@@ -368,37 +357,7 @@ void Window::press_key(KeyCode key) {
 
 double Window::value(int control) const {
     auto* c = impl_->control(control);
-    if (c == nullptr || !c->widget) {
-        return 0;
-    }
-    switch (c->desc.kind) {
-    case ControlKind::check:
-    case ControlKind::radio:
-        return static_cast<QAbstractButton*>(c->widget.data())->isChecked() ? 1 : 0;
-    case ControlKind::sheet:
-        return static_cast<QTabWidget*>(c->widget.data())->currentIndex() + 1;
-    case ControlKind::spin:
-        return static_cast<QSpinBox*>(c->widget.data())->value();
-    case ControlKind::progress:
-        return static_cast<QProgressBar*>(c->widget.data())->value();
-    case ControlKind::option: {
-        int n = 0;
-        for (int child : c->children) {
-            ++n;
-            auto* r = impl_->control(child);
-            if (r && r->widget && static_cast<QRadioButton*>(r->widget.data())->isChecked()) {
-                return n;
-            }
-        }
-        return 0;
-    }
-    case ControlKind::list:
-    case ControlKind::drop_list:
-    case ControlKind::drop_combo:
-        return selection(control);
-    default:
-        return 0;
-    }
+    return c ? impl_->control_value(*c) : 0;
 }
 
 void Window::set_value(int control, double value) {
@@ -469,16 +428,7 @@ const std::vector<ListRow>& Window::rows(int control) const {
 
 int Window::selection(int control) const {
     auto* c = impl_->control(control);
-    if (c == nullptr || !c->widget) {
-        return 0;
-    }
-    if (auto* tree = qobject_cast<QTreeWidget*>(c->widget)) {
-        return tree->currentItem() ? tree->indexOfTopLevelItem(tree->currentItem()) + 1 : 0;
-    }
-    if (auto* cb = qobject_cast<QComboBox*>(c->widget)) {
-        return cb->currentIndex() + 1;
-    }
-    return 0;
+    return c ? detail::selected_row(*c) : 0;
 }
 
 void Window::set_selection(int control, int row) {

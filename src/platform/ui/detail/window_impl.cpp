@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
@@ -258,6 +259,66 @@ std::string WindowImpl::widget_text(const ControlImpl& c) const {
     default:
         return c.desc.text;
     }
+}
+
+double WindowImpl::control_value(const ControlImpl& c) const {
+    if (!c.widget) {
+        return 0;
+    }
+    switch (c.desc.kind) {
+    case ControlKind::check:
+    case ControlKind::radio:
+        return static_cast<QAbstractButton*>(c.widget.data())->isChecked() ? 1 : 0;
+    case ControlKind::sheet:
+        return static_cast<QTabWidget*>(c.widget.data())->currentIndex() + 1;
+    case ControlKind::spin:
+        return static_cast<QSpinBox*>(c.widget.data())->value();
+    case ControlKind::progress:
+        return static_cast<QProgressBar*>(c.widget.data())->value();
+    case ControlKind::option: {
+        int n = 0;
+        for (int child : c.children) {
+            ++n;
+            auto* r = control(child);
+            if (r && r->widget && static_cast<QRadioButton*>(r->widget.data())->isChecked()) {
+                return n;
+            }
+        }
+        return 0;
+    }
+    case ControlKind::list:
+    case ControlKind::drop_list:
+    case ControlKind::drop_combo:
+        return selected_row(c);
+    default:
+        return 0;
+    }
+}
+
+bool WindowImpl::control_hidden(const ControlImpl& c) const {
+    if (c.action) {
+        return !c.action->isVisible();
+    }
+    return !effectively_visible(c);
+}
+
+int WindowImpl::focused_control() const {
+    QWidget* f = QApplication::focusWidget();
+    int id = 0;
+    if (f && window_of(f, &id) == this) {
+        return id;
+    }
+    return 0;
+}
+
+int selected_row(const ControlImpl& c) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
+        return tree->currentItem() ? tree->indexOfTopLevelItem(tree->currentItem()) + 1 : 0;
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
+        return cb->currentIndex() + 1;
+    }
+    return 0;
 }
 
 } // namespace platform::ui::detail

@@ -138,7 +138,12 @@ public:
     void set_blocked(bool on);
     void apply_visibility();
     bool effectively_visible(const ControlImpl& c) const;
+    // What a control shows, as the Window API and the test driver read it.
     std::string widget_text(const ControlImpl& c) const;
+    double control_value(const ControlImpl& c) const; // check 1/0, tab number, spin, progress,
+                                                      // option number, row
+    bool control_hidden(const ControlImpl& c) const;  // itself, its group or its tab hidden
+    int focused_control() const;                      // the control with the focus; 0 none
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;
@@ -172,6 +177,8 @@ std::vector<WindowImpl*> windows_of(runtime::ThreadId thread); // oldest first, 
 WindowImpl* frame_window();
 // The window and control a widget belongs to (walking up its parents).
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
+// The row highlighted in a list or drop list, from 1; 0 none.
+int selected_row(const ControlImpl& c);
 
 QFont map_font(const FontSpec& wanted, const QFont& base);
 QColor to_qcolor(Colour c);

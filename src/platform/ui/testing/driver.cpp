@@ -34,7 +34,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -881,8 +880,7 @@ bool WindowProbe::is_open() const {
 }
 
 std::string WindowProbe::title() const {
-    WindowImpl& w = window_or_throw(handle_);
-    return w.top ? w.top->windowTitle().toStdString() : w.desc.title;
+    return title_of(window_or_throw(handle_));
 }
 
 runtime::ThreadId WindowProbe::thread() const {
@@ -922,33 +920,7 @@ std::string WindowProbe::text(int control) const {
 
 double WindowProbe::value(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    control_or_throw(w, control);
-    // Read through a Window-less path: the widgets themselves.
-    ControlImpl& c = *w.control(control);
-    if (auto* b = qobject_cast<QAbstractButton*>(c.widget)) {
-        return b->isChecked() ? 1 : 0;
-    }
-    if (auto* t = qobject_cast<QTabWidget*>(c.widget)) {
-        return t->currentIndex() + 1;
-    }
-    if (auto* s = qobject_cast<QSpinBox*>(c.widget)) {
-        return s->value();
-    }
-    if (auto* p = qobject_cast<QProgressBar*>(c.widget)) {
-        return p->value();
-    }
-    if (c.desc.kind == ControlKind::option) {
-        int n = 0;
-        for (int child : c.children) {
-            ++n;
-            if (auto* r = w.control(child);
-                r && r->widget && static_cast<QAbstractButton*>(r->widget.data())->isChecked()) {
-                return n;
-            }
-        }
-        return 0;
-    }
-    return selection(control);
+    return w.control_value(control_or_throw(w, control));
 }
 
 bool WindowProbe::enabled(int control) const {
@@ -965,11 +937,7 @@ bool WindowProbe::enabled(int control) const {
 
 bool WindowProbe::hidden(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    ControlImpl& c = control_or_throw(w, control);
-    if (c.action) {
-        return !c.action->isVisible();
-    }
-    return !w.effectively_visible(c);
+    return w.control_hidden(control_or_throw(w, control));
 }
 
 bool WindowProbe::read_only(int control) const {
@@ -1035,24 +1003,11 @@ std::vector<std::string> WindowProbe::headers(int control) const {
 
 int WindowProbe::selection(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    ControlImpl& c = control_or_throw(w, control);
-    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
-        return tree->currentItem() ? tree->indexOfTopLevelItem(tree->currentItem()) + 1 : 0;
-    }
-    if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
-        return cb->currentIndex() + 1;
-    }
-    return 0;
+    return detail::selected_row(control_or_throw(w, control));
 }
 
 int WindowProbe::focused() const {
-    WindowImpl& w = window_or_throw(handle_);
-    int id = 0;
-    QWidget* f = QApplication::focusWidget();
-    if (f && detail::window_of(f, &id) == &w) {
-        return id;
-    }
-    return 0;
+    return window_or_throw(handle_).focused_control();
 }
 
 std::string WindowProbe::tip(int control) const {
