@@ -226,7 +226,6 @@ struct BoxRecord {
     bool is_popup = false;
 };
 std::vector<BoxRecord*> open_boxes();
-void answer_box(BoxRecord& box, Buttons button);
 
 } // namespace platform::ui::detail
 
