@@ -87,10 +87,16 @@ Variable Variable::text(std::string& s) {
 }
 
 namespace {
-ControlDesc make(ControlKind kind, std::string text = {}) {
+ControlDesc make(ControlKind kind, std::string text = {}, std::vector<ControlDesc> children = {}) {
     ControlDesc c;
     c.kind = kind;
     c.text = std::move(text);
+    c.children = std::move(children);
+    return c;
+}
+ControlDesc listing(ControlKind kind, std::vector<ColumnDesc> columns) {
+    auto c = make(kind);
+    c.columns = std::move(columns);
     return c;
 }
 } // namespace
@@ -132,9 +138,7 @@ ControlDesc check(std::string text) {
     return make(ControlKind::check, std::move(text));
 }
 ControlDesc option(std::string text, std::vector<ControlDesc> radios) {
-    auto c = make(ControlKind::option, std::move(text));
-    c.children = std::move(radios);
-    return c;
+    return make(ControlKind::option, std::move(text), std::move(radios));
 }
 ControlDesc radio(std::string text, std::string value) {
     auto c = make(ControlKind::radio, std::move(text));
@@ -147,40 +151,27 @@ ControlDesc spin(std::string picture) {
     return c;
 }
 ControlDesc list(std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::list);
-    c.columns = std::move(columns);
-    return c;
+    return listing(ControlKind::list, std::move(columns));
 }
 ControlDesc drop_list(std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::drop_list);
-    c.columns = std::move(columns);
-    return c;
+    return listing(ControlKind::drop_list, std::move(columns));
 }
 ControlDesc drop_combo(std::string picture, std::vector<ColumnDesc> columns) {
-    auto c = make(ControlKind::drop_combo);
+    auto c = listing(ControlKind::drop_combo, std::move(columns));
     c.picture = std::move(picture);
-    c.columns = std::move(columns);
     return c;
 }
 ControlDesc sheet(std::vector<ControlDesc> tabs) {
-    auto c = make(ControlKind::sheet);
-    c.children = std::move(tabs);
-    return c;
+    return make(ControlKind::sheet, {}, std::move(tabs));
 }
 ControlDesc tab(std::string text, std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::tab, std::move(text));
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::tab, std::move(text), std::move(controls));
 }
 ControlDesc group(std::string text, std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::group, std::move(text));
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::group, std::move(text), std::move(controls));
 }
 ControlDesc panel(std::vector<ControlDesc> controls) {
-    auto c = make(ControlKind::panel);
-    c.children = std::move(controls);
-    return c;
+    return make(ControlKind::panel, {}, std::move(controls));
 }
 ControlDesc box() {
     return make(ControlKind::box);
@@ -455,8 +446,38 @@ QColor to_qcolor(Colour c) {
     return QColor(c.red, c.green, c.blue);
 }
 
-namespace {
-QString resource_path(std::string_view resource, const char* folder) {
+int bare_key(KeyCode key) {
+    return key & ~(keys::shift | keys::ctrl | keys::alt);
+}
+
+Qt::KeyboardModifiers modifiers_of(KeyCode key) {
+    Qt::KeyboardModifiers mods;
+    if (key & keys::shift) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (key & keys::ctrl) {
+        mods |= Qt::ControlModifier;
+    }
+    if (key & keys::alt) {
+        mods |= Qt::AltModifier;
+    }
+    return mods;
+}
+
+Qt::Alignment to_qt(Align a) {
+    switch (a) {
+    case Align::centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::right:
+    case Align::decimal:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString resource_file(std::string_view resource, std::initializer_list<const char*> folders) {
     QString name = QString::fromUtf8(resource.data(), static_cast<int>(resource.size()));
     if (name.startsWith('~')) {
         name.remove(0, 1);
@@ -466,20 +487,22 @@ QString resource_path(std::string_view resource, const char* folder) {
     if (dot > 0) {
         name.truncate(dot);
     }
-    return QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+    for (const char* folder : folders) {
+        QString path =
+            QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
+        if (QFile::exists(path)) {
+            return path;
+        }
+    }
+    return {};
 }
-} // namespace
 
 QIcon load_icon(std::string_view resource) {
     if (resource.empty()) {
         return {};
     }
-    QString path = resource_path(resource, "icons");
-    if (QFile::exists(path)) {
-        return QIcon(path);
-    }
-    path = resource_path(resource, "pictures");
-    if (QFile::exists(path)) {
+    QString path = resource_file(resource, {"icons", "pictures"});
+    if (!path.isEmpty()) {
         return QIcon(path);
     }
     return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
@@ -489,13 +512,8 @@ QPixmap load_picture(std::string_view resource) {
     if (resource.empty()) {
         return {};
     }
-    for (const char* folder : {"pictures", "icons"}) {
-        QString path = resource_path(resource, folder);
-        if (QFile::exists(path)) {
-            return QPixmap(path);
-        }
-    }
-    return {};
+    QString path = resource_file(resource, {"pictures", "icons"});
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
 QString menu_text(const std::string& text) {

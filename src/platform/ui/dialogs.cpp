@@ -140,32 +140,20 @@ QWidget* box_parent() {
     return f ? f->main.data() : nullptr;
 }
 
+// The box's first answer goes to the thread that waits for it; a box may signal again.
+void settle(BoxRecord& record, Buttons answer) {
+    if (!record.answered) {
+        record.answer = answer;
+        record.answered = true;
+        runtime::wake(record.owner);
+        wake_scheduler();
+    }
+}
+
 } // namespace
 
 std::vector<BoxRecord*> open_boxes() {
     return boxes();
-}
-
-void answer_box(BoxRecord& box, Buttons button) {
-    if (box.is_popup) {
-        return;
-    }
-    if (auto* mb = qobject_cast<QMessageBox*>(box.box)) {
-        for (QAbstractButton* b : mb->buttons()) {
-            if (b->property("hv_button").toUInt() == button) {
-                b->click();
-                return;
-            }
-        }
-        return;
-    }
-    if (auto* d = qobject_cast<QDialog*>(box.box)) {
-        if (button == buttons::ok) {
-            d->accept();
-        } else {
-            d->reject();
-        }
-    }
 }
 
 } // namespace detail
@@ -271,12 +259,7 @@ Buttons message(std::string_view text, std::string_view caption, Icon icon, Butt
             QTimer::singleShot(0, box, [box] { box->show(); }); // the box stays
             return;
         }
-        if (!rec->answered) {
-            rec->answer = which;
-            rec->answered = true;
-            runtime::wake(rec->owner);
-            detail::wake_scheduler();
-        }
+        detail::settle(*rec, which);
     });
     detail::fit_caption(box);
     detail::BoxScope scope(record);
@@ -319,12 +302,7 @@ bool printer_setup() {
     record.box = dialog;
     detail::BoxRecord* rec = &record;
     QObject::connect(dialog, &QDialog::finished, dialog, [rec](int result) {
-        if (!rec->answered) {
-            rec->answer = result == QDialog::Accepted ? buttons::ok : buttons::cancel;
-            rec->answered = true;
-            runtime::wake(rec->owner);
-            detail::wake_scheduler();
-        }
+        detail::settle(*rec, result == QDialog::Accepted ? buttons::ok : buttons::cancel);
     });
     detail::BoxScope scope(record);
     dialog->show();

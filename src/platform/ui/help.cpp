@@ -1,6 +1,7 @@
 // The help window: the HTML help file with its topics, a contents list and a search.
 
 #include "platform/ui/application.h"
+#include "platform/ui/detail/placement.h"
 #include "platform/ui/detail/window_impl.h"
 #include "platform/ui/dialogs.h"
 

@@ -8,7 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,30 +23,8 @@
 
 namespace platform::ui::detail {
 
-namespace {
-QString picture_path(const std::string& resource) {
-    QString name = QString::fromStdString(resource);
-    if (name.startsWith('~')) {
-        name.remove(0, 1);
-    }
-    name = name.toLower();
-    int dot = name.lastIndexOf('.');
-    if (dot > 0) {
-        name.truncate(dot);
-    }
-    for (const char* folder : {"pictures", "icons"}) {
-        QString path =
-            QStringLiteral(":/halvorin/%1/%2.svg").arg(QString::fromLatin1(folder), name);
-        if (QFile::exists(path)) {
-            return path;
-        }
-    }
-    return {};
-}
-} // namespace
-
 void render_picture(QPainter& painter, const std::string& resource, const QRectF& target) {
-    QString path = picture_path(resource);
+    QString path = resource_file(resource, {"pictures", "icons"});
     if (path.isEmpty()) {
         return;
     }
@@ -226,7 +203,7 @@ void ListTree::ask(int how, int amount) {
 Surface::Surface(const std::string& wallpaper, QWidget* parent)
     : QWidget(parent) {
     if (!wallpaper.empty()) {
-        QString path = picture_path(wallpaper);
+        QString path = resource_file(wallpaper, {"pictures", "icons"});
         if (!path.isEmpty()) {
             QSvgRenderer renderer(path);
             QSize size = renderer.defaultSize();

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-class QMenu;
 class QPlainTextEdit;
 
 namespace platform::ui::detail {
@@ -183,9 +182,6 @@ private:
     std::string background_;
 };
 
-void fill_window_list(QMenu* menu);
-void arrange_icons(QMdiArea* area);
-void run_standard_action(WindowImpl& w, StandardAction action);
 void render_picture(QPainter& painter, const std::string& resource, const QRectF& target);
 
 } // namespace platform::ui::detail

@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -128,51 +129,67 @@ public:
     bool joined_maximized = false;
     bool placing = false; // a window of its own placed before its decoration was known
 
+    Window::Layout layout;
+
+    // The queue, blocking, visibility and what controls show (window_impl.cpp).
     void post(const Event& e, bool pull = false);
     ControlImpl* control(int id);
     const ControlImpl* control(int id) const;
     void set_blocked(bool on);
     void apply_visibility();
     bool effectively_visible(const ControlImpl& c) const;
-    void push(ControlImpl& c); // variable -> widget
-    bool pull(ControlImpl& c); // widget -> variable
+    // What a control shows, as the Window API and the test driver read it.
     std::string widget_text(const ControlImpl& c) const;
-    void fill_rows(ControlImpl& c);
-    // Puts the widget at the control's place; a width or height of 0 takes the natural one.
-    void place(ControlImpl& c);
-    // A list's headers and column widths, measured in its font.
-    void fit_columns(ControlImpl& c);
-    // Moves a control, and what it holds by as much.
-    void move_control(int id, const Rect& at);
-    Window::Layout layout;
-    void apply_layout(); // the controls' places for the client area's size now
+    double control_value(const ControlImpl& c) const; // check 1/0, tab number, spin, progress,
+                                                      // option number, row
+    bool control_hidden(const ControlImpl& c) const;  // itself, its group or its tab hidden
+    int focused_control() const;                      // the control with the focus; 0 none
     int default_button() const;
     void tick();
     QWidget* dialog_parent() const;
+
+    // Variables and controls (binding.cpp).
+    void push(ControlImpl& c); // variable -> widget
+    bool pull(ControlImpl& c); // widget -> variable
+
+    // Lists and drop lists (lists.cpp).
+    void fill_rows(ControlImpl& c);
+    // A list's headers and column widths, measured in its font.
+    void fit_columns(ControlImpl& c);
+
+    // Places (placement.cpp).
+    // Puts the widget at the control's place; a width or height of 0 takes the natural one.
+    void place(ControlImpl& c);
+    // Moves a control, and what it holds by as much.
+    void move_control(int id, const Rect& at);
+    void apply_layout(); // the controls' places for the client area's size now
     void note_normal_place();
     // Once the decoration is known, a window placed before is pulled onto the screen with it.
     void settle_on_screen();
 };
 
-// Above zero while the layer itself maximizes and restores children to hand the frame's
-// maximized mode from one to another: those changes are not the windows' own.
-extern int arranging;
-// `place` (a window's client rect on the screen) moved so that the window with its
-// decoration lies on the screen, as far as it fits.
-QRect on_screen(QRect place, const QWidget* window);
-
-// Every live window, by handle.
+// Every live window, by handle; a Window enters itself when it is made and leaves when it
+// goes.
+std::map<WindowHandle, WindowImpl*>& registry();
 WindowImpl* find_window(WindowHandle handle);
 std::vector<WindowImpl*> all_windows();
 std::vector<WindowImpl*> windows_of(runtime::ThreadId thread); // oldest first, open only
 WindowImpl* frame_window();
 // The window and control a widget belongs to (walking up its parents).
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
+// The row highlighted in a list or drop list, from 1; 0 none.
+int selected_row(const ControlImpl& c);
 
 QFont map_font(const FontSpec& wanted, const QFont& base);
-// The room a text takes in a font: its widest line, and the font's height for each line.
-QSize text_size(const QFont& font, const QString& text);
 QColor to_qcolor(Colour c);
+Qt::Alignment to_qt(Align a);
+// A key code's key without its modifiers, and its modifiers, as the toolkit's key events carry
+// them.
+int bare_key(KeyCode key);
+Qt::KeyboardModifiers modifiers_of(KeyCode key);
+// The artwork compiled in under a name the descriptions use ("VCRFIRST.ICO"): its path in
+// the first of the folders that has it, empty when none does.
+QString resource_file(std::string_view resource, std::initializer_list<const char*> folders);
 QIcon load_icon(std::string_view resource);
 QPixmap load_picture(std::string_view resource);
 QString menu_text(const std::string& text);
@@ -209,7 +226,6 @@ struct BoxRecord {
     bool is_popup = false;
 };
 std::vector<BoxRecord*> open_boxes();
-void answer_box(BoxRecord& box, Buttons button);
 
 } // namespace platform::ui::detail
 

@@ -9,6 +9,7 @@
 #include "platform/ui/testing/driver.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/detail/placement.h"
 #include "platform/ui/detail/window_impl.h"
 
 #include <QAbstractButton>
@@ -33,7 +34,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -252,21 +252,25 @@ void mouse(Driver& driver, QWidget* top, QPoint at, Qt::MouseButton button,
     driver.run();
 }
 
-// The middle of a child window's title bar.
-QPoint title_bar(QMdiSubWindow* sub) {
+// A part of a child window's title bar (its caption, a button), where the window's style
+// draws it: inside a border of 4 pixels unless the style draws none.
+QRect title_bar_part(QMdiSubWindow* sub, QStyle::SubControl part) {
     QStyleOptionTitleBar opt;
     opt.initFrom(sub);
     opt.subControls = QStyle::SC_All;
     opt.titleBarFlags = sub->windowFlags();
     opt.titleBarState = sub->windowState();
     opt.text = sub->windowTitle();
-    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
     opt.rect = QRect(border, border, sub->width() - 2 * border,
                      height - (sub->isMinimized() ? 2 * border : border));
-    return sub->style()
-        ->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub)
-        .center();
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, part, sub);
+}
+
+// The middle of a child window's title bar.
+QPoint title_bar(QMdiSubWindow* sub) {
+    return title_bar_part(sub, QStyle::SC_TitleBarLabel).center();
 }
 
 void click_widget(Driver& driver, const WindowImpl& w, int control, QWidget* widget, QPoint local,
@@ -316,20 +320,6 @@ void close_menus(Driver& driver) {
     }
 }
 
-Qt::KeyboardModifiers modifiers_of(KeyCode key) {
-    Qt::KeyboardModifiers mods;
-    if (key & keys::shift) {
-        mods |= Qt::ShiftModifier;
-    }
-    if (key & keys::ctrl) {
-        mods |= Qt::ControlModifier;
-    }
-    if (key & keys::alt) {
-        mods |= Qt::AltModifier;
-    }
-    return mods;
-}
-
 // What the keyboard would type with the key, as the toolkit's key events carry it.
 QString text_of(int key, Qt::KeyboardModifiers mods) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
@@ -375,8 +365,8 @@ void send_key(int key, Qt::KeyboardModifiers mods, const QString& text) {
 }
 
 void send_key(KeyCode key) {
-    int k = key & ~(keys::shift | keys::ctrl | keys::alt);
-    Qt::KeyboardModifiers mods = modifiers_of(key);
+    int k = detail::bare_key(key);
+    Qt::KeyboardModifiers mods = detail::modifiers_of(key);
     send_key(k, mods, text_of(k, mods));
 }
 
@@ -397,6 +387,14 @@ void send_text(const QString& text) {
         }
         send_key(key, {}, one);
     }
+}
+
+// Replaces what the edit with the focus holds: all of it selected and deleted, then `text`
+// typed.
+void retype(std::string_view text) {
+    send_key(Qt::Key_A, Qt::ControlModifier, {});
+    send_key(Qt::Key_Delete, {}, {});
+    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 // The window a person looks at is the one the keyboard types into.
@@ -521,19 +519,7 @@ QPoint close_box(QMdiSubWindow* sub, QWidget** on) {
             }
         }
     }
-    QStyleOptionTitleBar opt;
-    opt.initFrom(sub);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = sub->windowFlags();
-    opt.titleBarState = sub->windowState();
-    opt.text = sub->windowTitle();
-    int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-    int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
-    opt.rect = QRect(border, border, sub->width() - 2 * border,
-                     height - (sub->isMinimized() ? 2 * border : border));
-    QRect r = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt,
-                                           QStyle::SC_TitleBarCloseButton, sub);
-    return r.center();
+    return title_bar_part(sub, QStyle::SC_TitleBarCloseButton).center();
 }
 
 // The offscreen platform says, for every pop-up, what it cannot do (grab the keyboard, raise
@@ -737,9 +723,7 @@ void Driver::answer_file(std::string_view name) {
         }
         QWidget* top = edit->window();
         mouse(*this, top, edit->mapTo(top, centre(edit)), Qt::LeftButton);
-        send_key(Qt::Key_A, Qt::ControlModifier, {});
-        send_key(Qt::Key_Delete, {}, {});
-        send_text(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        retype(name);
         send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
         run();
         return;
@@ -896,8 +880,7 @@ bool WindowProbe::is_open() const {
 }
 
 std::string WindowProbe::title() const {
-    WindowImpl& w = window_or_throw(handle_);
-    return w.top ? w.top->windowTitle().toStdString() : w.desc.title;
+    return title_of(window_or_throw(handle_));
 }
 
 runtime::ThreadId WindowProbe::thread() const {
@@ -937,33 +920,7 @@ std::string WindowProbe::text(int control) const {
 
 double WindowProbe::value(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    control_or_throw(w, control);
-    // Read through a Window-less path: the widgets themselves.
-    ControlImpl& c = *w.control(control);
-    if (auto* b = qobject_cast<QAbstractButton*>(c.widget)) {
-        return b->isChecked() ? 1 : 0;
-    }
-    if (auto* t = qobject_cast<QTabWidget*>(c.widget)) {
-        return t->currentIndex() + 1;
-    }
-    if (auto* s = qobject_cast<QSpinBox*>(c.widget)) {
-        return s->value();
-    }
-    if (auto* p = qobject_cast<QProgressBar*>(c.widget)) {
-        return p->value();
-    }
-    if (c.desc.kind == ControlKind::option) {
-        int n = 0;
-        for (int child : c.children) {
-            ++n;
-            if (auto* r = w.control(child);
-                r && r->widget && static_cast<QAbstractButton*>(r->widget.data())->isChecked()) {
-                return n;
-            }
-        }
-        return 0;
-    }
-    return selection(control);
+    return w.control_value(control_or_throw(w, control));
 }
 
 bool WindowProbe::enabled(int control) const {
@@ -980,11 +937,7 @@ bool WindowProbe::enabled(int control) const {
 
 bool WindowProbe::hidden(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    ControlImpl& c = control_or_throw(w, control);
-    if (c.action) {
-        return !c.action->isVisible();
-    }
-    return !w.effectively_visible(c);
+    return w.control_hidden(control_or_throw(w, control));
 }
 
 bool WindowProbe::read_only(int control) const {
@@ -1050,24 +1003,11 @@ std::vector<std::string> WindowProbe::headers(int control) const {
 
 int WindowProbe::selection(int control) const {
     WindowImpl& w = window_or_throw(handle_);
-    ControlImpl& c = control_or_throw(w, control);
-    if (auto* tree = qobject_cast<QTreeWidget*>(c.widget)) {
-        return tree->currentItem() ? tree->indexOfTopLevelItem(tree->currentItem()) + 1 : 0;
-    }
-    if (auto* cb = qobject_cast<QComboBox*>(c.widget)) {
-        return cb->currentIndex() + 1;
-    }
-    return 0;
+    return detail::selected_row(control_or_throw(w, control));
 }
 
 int WindowProbe::focused() const {
-    WindowImpl& w = window_or_throw(handle_);
-    int id = 0;
-    QWidget* f = QApplication::focusWidget();
-    if (f && detail::window_of(f, &id) == &w) {
-        return id;
-    }
-    return 0;
+    return window_or_throw(handle_).focused_control();
 }
 
 std::string WindowProbe::tip(int control) const {
@@ -1148,6 +1088,28 @@ void WindowProbe::focus(int control) {
     driver_->run();
 }
 
+namespace {
+
+bool holds_focus(const QWidget* holder) {
+    QWidget* f = QApplication::focusWidget();
+    return f != nullptr && (f == holder || holder->isAncestorOf(f));
+}
+
+// Clicks into an edit to type into it: the click must give the focus to `holder` (the edit,
+// or the control it is part of).
+void click_to_type(Driver& driver, const WindowImpl& w, int control, QWidget* edit,
+                   const QWidget* holder) {
+    close_menus(driver);
+    click_widget(driver, w, control, edit, centre(edit));
+    if (!holds_focus(holder)) {
+        refuse(w, control,
+               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
+                   " has it");
+    }
+}
+
+} // namespace
+
 void WindowProbe::type(int control, std::string_view text) {
     WindowImpl& w = window_or_throw(handle_);
     ControlImpl& c = control_or_throw(w, control);
@@ -1155,23 +1117,11 @@ void WindowProbe::type(int control, std::string_view text) {
     if (!qobject_cast<QLineEdit*>(e) && !qobject_cast<QPlainTextEdit*>(e)) {
         refuse(w, control, "takes no typing");
     }
-    close_menus(*driver_);
-    click_widget(*driver_, w, control, e, centre(e));
-    auto holds_focus = [&c] {
-        QWidget* f = QApplication::focusWidget();
-        return f != nullptr && (f == c.widget || c.widget->isAncestorOf(f));
-    };
-    if (!holds_focus()) {
-        refuse(w, control,
-               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
-                   " has it");
-    }
-    send_key(Qt::Key_A, Qt::ControlModifier, {});
-    send_key(Qt::Key_Delete, {}, {});
-    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    click_to_type(*driver_, w, control, e, c.widget);
+    retype(text);
     driver_->run();
     // Leaving the control, as a person does, with Tab.
-    if (holds_focus()) {
+    if (holds_focus(c.widget)) {
         send_key(Qt::Key_Tab, {}, QStringLiteral("\t"));
     }
     driver_->run();
@@ -1184,16 +1134,8 @@ void WindowProbe::type_enter(int control, std::string_view text) {
     if (le == nullptr) {
         refuse(w, control, "is not an entry");
     }
-    close_menus(*driver_);
-    click_widget(*driver_, w, control, le, centre(le));
-    if (QApplication::focusWidget() != le) {
-        refuse(w, control,
-               "did not take the focus when clicked: " + describe(QApplication::focusWidget()) +
-                   " has it");
-    }
-    send_key(Qt::Key_A, Qt::ControlModifier, {});
-    send_key(Qt::Key_Delete, {}, {});
-    send_text(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    click_to_type(*driver_, w, control, le, le);
+    retype(text);
     send_key(Qt::Key_Return, {}, QStringLiteral("\r"));
     driver_->run();
 }
@@ -1906,21 +1848,7 @@ std::vector<std::string> cut_box_texts(const Driver&) {
 void maximize(Driver& driver, const WindowProbe& window) {
     WindowImpl& w = window_or_throw(window.handle());
     if (w.sub) {
-        // The maximize button of the title bar, where the window's style draws it.
-        QStyleOptionTitleBar o;
-        o.initFrom(w.sub);
-        o.subControls = QStyle::SC_All;
-        o.titleBarFlags = w.sub->windowFlags();
-        o.titleBarState = w.sub->windowState();
-        const int border =
-            w.sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, w.sub) ? 0 : 4;
-        const int height =
-            w.sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, w.sub) - border;
-        o.rect = QRect(border, border, w.sub->width() - 2 * border, height);
-        const QPoint at =
-            w.sub->style()
-                ->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarMaxButton, w.sub)
-                .center();
+        const QPoint at = title_bar_part(w.sub, QStyle::SC_TitleBarMaxButton).center();
         // The pointer over the button tells the window what a click there does; a click
         // the window took for the start of a move is tried again, as a person would.
         QWidget* top = w.sub->window();
