@@ -2,8 +2,6 @@
 
 #include "platform/db/detail/file_impl.h"
 
-#include "platform/db/csv.h"
-
 namespace platform::db {
 
 std::string File::Impl::lex(const std::vector<std::string>& cols, const std::vector<Bind>& values,
@@ -190,35 +188,8 @@ std::size_t File::scan(const ScanSpec& reading, const RecordVisitor& visit) {
     if (!d.require_open(false))
         return 0;
     std::size_t visited = 0;
-    if (d.csv()) {
-        if (reading.order != physical_order || reading.backward) {
-            d.fail(ErrorCode::NotSupported);
-            return 0;
-        }
-        std::string text;
-        if (int e = d.read_all(text); e != 0) {
-            d.fail(code_of_errno(e));
-            return 0;
-        }
-        std::size_t off = 0;
-        if (reading.from && reading.from->position > 0)
-            off = static_cast<std::size_t>(reading.from->position - 1);
-        std::vector<unsigned char> rec(d.layout->record_size());
-        bool skip_first = reading.from && !reading.from->inclusive && reading.from->position > 0;
-        while (off < text.size() && (!reading.limit || visited < reading.limit)) {
-            std::size_t start = off;
-            off = csv::decode(*d.layout, text, off, rec.data());
-            if (skip_first) {
-                skip_first = false;
-                continue;
-            }
-            ++visited;
-            if (!visit(rec.data(), static_cast<std::int64_t>(start) + 1))
-                break;
-        }
-        d.done();
-        return visited;
-    }
+    if (d.csv())
+        return d.csv_scan(reading, visit);
     int rc = d.run_scan(reading, visit, visited);
     if (rc == SQLITE_MISUSE && d.db)
         d.fail(ErrorCode::NotSupported, {}, "no such order");
@@ -335,34 +306,8 @@ static Status step(File& f, File::Impl& d, bool backward) {
     if (!s)
         return s;
     Cursor& c = d.cursor();
-    if (d.csv()) {
-        if (backward)
-            return d.fail(ErrorCode::NotSupported);
-        if (!c.loaded) {
-            if (int e = d.read_all(c.text); e != 0)
-                return d.fail(code_of_errno(e));
-            c.loaded = true;
-        }
-        if (c.offset >= c.text.size())
-            return d.fail(ErrorCode::RecordNotAvailable);
-        Slot& slot = d.slot();
-        std::size_t start = c.offset;
-        std::vector<unsigned char> read(slot.buffer.size());
-        std::size_t unclosed = std::string_view::npos;
-        const std::size_t next = csv::decode(*d.layout, c.text, c.offset, read.data(), &unclosed);
-        if (unclosed != std::string_view::npos) {
-            // The rest of the text would be one field: the record is refused, not guessed.
-            c.line = c.line_at(unclosed);
-            return d.fail(ErrorCode::MalformedRecord, {},
-                          "quotation mark on line " + std::to_string(c.line) + " never closed");
-        }
-        c.offset = next;
-        c.line = c.line_at(start);
-        slot.buffer = std::move(read);
-        slot.image = slot.buffer;
-        slot.position = static_cast<std::int64_t>(start) + 1;
-        return d.done();
-    }
+    if (d.csv())
+        return backward ? d.fail(ErrorCode::NotSupported) : d.csv_next();
     bool found = false;
     std::vector<Value> values;
     std::int64_t at = 0;
@@ -410,14 +355,8 @@ bool File::eof() {
     if (!d.require_open(false))
         return true;
     Cursor& c = d.cursor();
-    if (d.csv()) {
-        if (!c.loaded) {
-            if (d.read_all(c.text) != 0)
-                return true;
-            c.loaded = true;
-        }
-        return c.offset >= c.text.size();
-    }
+    if (d.csv())
+        return d.csv_at_end();
     std::size_t visited = 0;
     int rc = d.run_scan(
         next_spec(c, false), [](const void*, std::int64_t) { return false; }, visited);
@@ -470,18 +409,8 @@ Status File::get_at(std::int64_t pos) {
     Status s = d.require_open(false);
     if (!s)
         return s;
-    if (d.csv()) {
-        std::string text;
-        if (int e = d.read_all(text); e != 0)
-            return d.fail(code_of_errno(e));
-        if (pos <= 0 || static_cast<std::size_t>(pos - 1) >= text.size())
-            return d.fail(ErrorCode::RecordNotFound);
-        Slot& slot = d.slot();
-        csv::decode(*d.layout, text, static_cast<std::size_t>(pos - 1), slot.buffer.data());
-        slot.image = slot.buffer;
-        slot.position = pos;
-        return d.done();
-    }
+    if (d.csv())
+        return d.csv_get_at(pos);
     bool found = false;
     int rc = d.retry([&] {
         int prc;

@@ -1,11 +1,8 @@
 // Writes: add, append (with its pending key build), put, erase and empty.
 
-#include "platform/db/csv.h"
 #include "platform/db/detail/file_impl.h"
 
 #include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::db {
@@ -34,34 +31,13 @@ static Status insert(File::Impl& d) {
     return d.done();
 }
 
-static Status csv_write(File::Impl& d) {
-    Slot& slot = d.slot();
-    std::string line = csv::encode(*d.layout, slot.buffer.data());
-    struct stat st {};
-    if (::fstat(d.csv_fd, &st) != 0)
-        return d.fail(code_of_errno(errno));
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(d.csv_fd, line.data() + done, line.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return d.fail(code_of_errno(errno), {}, std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    slot.position = static_cast<std::int64_t>(st.st_size) + 1;
-    slot.image = slot.buffer;
-    return d.done();
-}
-
 Status File::add() {
     Impl& d = *impl_;
     Status s = d.require_open(true);
     if (!s)
         return s;
     if (d.csv())
-        return csv_write(d);
+        return d.csv_write();
     return insert(d);
 }
 
@@ -71,7 +47,7 @@ Status File::append() {
     if (!s)
         return s;
     if (d.csv())
-        return csv_write(d);
+        return d.csv_write();
     if (d.carrier || (d.in_transaction() && !d.bulk))
         return insert(d);
     if (!d.bulk) {

@@ -363,6 +363,12 @@ struct File::Impl {
     // --- comma-separated driver (csv_driver.cpp) ---
     Status csv_open();
     int read_all(std::string& text) const;
+    // The comma-separated forms of scan, next, eof, get_at, and of add and append.
+    std::size_t csv_scan(const ScanSpec& reading, const RecordVisitor& visit);
+    Status csv_next();
+    bool csv_at_end();
+    Status csv_get_at(std::int64_t pos);
+    Status csv_write();
 };
 
 } // namespace platform::db
