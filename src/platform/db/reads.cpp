@@ -40,11 +40,13 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
         where.push_back(in_key.empty() ? "0" : "NOT " + in_key);
     }
 
-    auto binds_for = [&](const std::vector<Value>& values, std::size_t n) {
-        std::vector<Bind> b;
-        for (std::size_t i = 0; i < n; ++i)
-            b.push_back(bind_for_field(k->fields[i], values[i]));
-        return b;
+    // Equal as the key compares them: text without regard to case or trailing blanks.
+    auto same = [](const Value& a, const Value& b) {
+        const auto* ta = std::get_if<std::string>(&a);
+        const auto* tb = std::get_if<std::string>(&b);
+        if (!ta || !tb)
+            return !ta && !tb && a == b;
+        return lower(clip(*ta)) == lower(clip(*tb));
     };
     // Leading components that the low and high bounds both fix to one value: written as
     // equalities (and left out of the ORDER BY), so the engine seeks on the next component.
@@ -52,13 +54,6 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
     if (k && reading.low && reading.high) {
         const auto& lo = reading.low->values;
         const auto& hi = reading.high->values;
-        auto same = [](const Value& a, const Value& b) {
-            const auto* ta = std::get_if<std::string>(&a);
-            const auto* tb = std::get_if<std::string>(&b);
-            if (!ta || !tb)
-                return !ta && !tb && a == b;
-            return lower(clip(*ta)) == lower(clip(*tb));
-        };
         while (fixed < lo.size() && fixed < hi.size() && fixed < k->columns.size() &&
                same(lo[fixed], hi[fixed]) && (fixed + 1 < lo.size() || reading.low->inclusive) &&
                (fixed + 1 < hi.size() || reading.high->inclusive))
@@ -72,15 +67,21 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
     auto past_fixed = [&](const std::vector<Value>& values) {
         std::size_t n = 0;
         while (n < fixed && n < values.size()) {
-            const auto* a = std::get_if<std::string>(&values[n]);
-            const auto* b = std::get_if<std::string>(&reading.low->values[n]);
-            const bool eq = a && b ? lower(clip(*a)) == lower(clip(*b))
-                                   : !a && !b && values[n] == reading.low->values[n];
-            if (!eq)
+            if (!same(values[n], reading.low->values[n]))
                 return std::size_t{0};
             ++n;
         }
         return n;
+    };
+    // The columns of a bound's or anchor's values past the fixed ones, and their binds.
+    auto past_fixed_terms = [&](const std::vector<Value>& values) {
+        const std::size_t n = std::min(values.size(), k->columns.size());
+        const std::size_t skip = past_fixed(values);
+        std::vector<std::string> cols(k->columns.begin() + skip, k->columns.begin() + n);
+        std::vector<Bind> b;
+        for (std::size_t i = skip; i < n; ++i)
+            b.push_back(bind_for_field(k->fields[i], values[i]));
+        return std::pair{std::move(cols), std::move(b)};
     };
     auto bound = [&](const std::optional<KeyBound>& kb, bool greater) {
         if (!kb)
@@ -93,14 +94,9 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
             where.push_back(lex({"\"_pos\""}, {b}, greater, kb->inclusive, q));
             return;
         }
-        std::size_t n = std::min(kb->values.size(), k->columns.size());
-        const std::size_t skip = past_fixed(kb->values);
-        if (n <= skip)
-            return;
-        std::vector<std::string> cols(k->columns.begin() + skip, k->columns.begin() + n);
-        std::vector<Bind> b = binds_for(kb->values, n);
-        b.erase(b.begin(), b.begin() + skip);
-        where.push_back(lex(cols, b, greater, kb->inclusive, q));
+        auto [cols, b] = past_fixed_terms(kb->values);
+        if (!cols.empty())
+            where.push_back(lex(cols, b, greater, kb->inclusive, q));
     };
     bound(reading.low, true);
     bound(reading.high, false);
@@ -115,12 +111,8 @@ bool File::Impl::build_scan(const ScanSpec& reading, bool count_only, Query& q) 
                 where.push_back(lex({"\"_pos\""}, {b}, greater, a.inclusive, q));
             }
         } else {
-            std::size_t n = std::min(a.values.size(), k->columns.size());
-            const std::size_t skip = std::min(n, past_fixed(a.values));
-            std::vector<std::string> cols(k->columns.begin() + skip, k->columns.begin() + n);
-            std::vector<Bind> b = binds_for(a.values, n);
-            b.erase(b.begin(), b.begin() + skip);
-            if (n == k->columns.size() && a.position != 0) {
+            auto [cols, b] = past_fixed_terms(a.values);
+            if (a.values.size() >= k->columns.size() && a.position != 0) {
                 cols.push_back("\"_pos\"");
                 Bind p;
                 p.number = a.position;
@@ -363,6 +355,32 @@ bool File::eof() {
     return rc != SQLITE_OK || visited == 0;
 }
 
+// Reads the first record that `sql` finds into the thread's buffer, `bind_parameters` binding
+// the statement's parameters; RecordNotFound leaves the buffer as it was.
+template <class B>
+static Status read_row(File::Impl& d, const std::string& sql, B&& bind_parameters) {
+    bool found = false;
+    int rc = d.retry([&] {
+        int prc;
+        auto st = d.prepare(sql, prc);
+        if (!st)
+            return prc;
+        bind_parameters(st.get());
+        int r = sqlite3_step(st.get());
+        if (r == SQLITE_ROW) {
+            Slot& slot = d.slot();
+            slot.position = d.decode_row(st.get(), slot.buffer.data());
+            slot.image = slot.buffer;
+            found = true;
+            return SQLITE_OK;
+        }
+        return r == SQLITE_DONE ? SQLITE_OK : r;
+    });
+    if (rc != SQLITE_OK)
+        return d.fail_rc(rc);
+    return found ? d.done() : d.fail(ErrorCode::RecordNotFound);
+}
+
 Status File::get(int key) {
     Impl& d = *impl_;
     Status s = d.require_open(false);
@@ -381,27 +399,10 @@ Status File::get(int key) {
     std::vector<Bind> binds;
     for (int f : k.fields)
         binds.push_back(d.bind_for_field(f, d.layout->get(f, rec)));
-    bool found = false;
-    int rc = d.retry([&] {
-        int prc;
-        auto st = d.prepare(sql, prc);
-        if (!st)
-            return prc;
+    return read_row(d, sql, [&](sqlite3_stmt* st) {
         for (std::size_t i = 0; i < binds.size(); ++i)
-            d.bind(st.get(), static_cast<int>(i + 1), binds[i]);
-        int r = sqlite3_step(st.get());
-        if (r == SQLITE_ROW) {
-            Slot& slot = d.slot();
-            slot.position = d.decode_row(st.get(), slot.buffer.data());
-            slot.image = slot.buffer;
-            found = true;
-            return SQLITE_OK;
-        }
-        return r == SQLITE_DONE ? SQLITE_OK : r;
+            d.bind(st, static_cast<int>(i + 1), binds[i]);
     });
-    if (rc != SQLITE_OK)
-        return d.fail_rc(rc);
-    return found ? d.done() : d.fail(ErrorCode::RecordNotFound);
 }
 
 Status File::get_at(std::int64_t pos) {
@@ -411,27 +412,8 @@ Status File::get_at(std::int64_t pos) {
         return s;
     if (d.csv())
         return d.csv_get_at(pos);
-    bool found = false;
-    int rc = d.retry([&] {
-        int prc;
-        auto st =
-            d.prepare("SELECT " + d.select_list + " FROM " + d.tq() + " WHERE \"_pos\" = ?1", prc);
-        if (!st)
-            return prc;
-        sqlite3_bind_int64(st.get(), 1, pos);
-        int r = sqlite3_step(st.get());
-        if (r == SQLITE_ROW) {
-            Slot& slot = d.slot();
-            slot.position = d.decode_row(st.get(), slot.buffer.data());
-            slot.image = slot.buffer;
-            found = true;
-            return SQLITE_OK;
-        }
-        return r == SQLITE_DONE ? SQLITE_OK : r;
-    });
-    if (rc != SQLITE_OK)
-        return d.fail_rc(rc);
-    return found ? d.done() : d.fail(ErrorCode::RecordNotFound);
+    return read_row(d, "SELECT " + d.select_list + " FROM " + d.tq() + " WHERE \"_pos\" = ?1",
+                    [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, pos); });
 }
 
 } // namespace platform::db
