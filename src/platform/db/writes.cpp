@@ -31,26 +31,15 @@ static Status insert(File::Impl& d) {
     return d.done();
 }
 
-Status File::add() {
-    Impl& d = *impl_;
+// Add and append. An append outside every transaction begins the pending append: one write
+// transaction with the keys dropped, built again by the next key build.
+static Status add_record(File::Impl& d, bool append) {
     Status s = d.require_open(true);
     if (!s)
         return s;
     if (d.csv())
         return d.csv_write();
-    return insert(d);
-}
-
-Status File::append() {
-    Impl& d = *impl_;
-    Status s = d.require_open(true);
-    if (!s)
-        return s;
-    if (d.csv())
-        return d.csv_write();
-    if (d.carrier || (d.in_transaction() && !d.bulk))
-        return insert(d);
-    if (!d.bulk) {
+    if (append && !d.carrier && !d.bulk && !d.in_transaction()) {
         int rc = d.retry([&] { return d.exec("BEGIN IMMEDIATE"); });
         if (rc != SQLITE_OK)
             return d.fail_rc(rc);
@@ -65,6 +54,14 @@ Status File::append() {
         d.large_cache(true);
     }
     return insert(d);
+}
+
+Status File::add() {
+    return add_record(*impl_, false);
+}
+
+Status File::append() {
+    return add_record(*impl_, true);
 }
 
 // Ends a pending append when its file closes; a duplicate it met is kept for the next build.
