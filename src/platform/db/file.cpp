@@ -166,14 +166,15 @@ void RecordHold::release() {
 
 Status File::send(std::string_view option, std::string* answer) {
     Impl& d = *impl_;
+    auto trimmed = [](std::string_view part) {
+        std::string t(clip(part));
+        t.erase(0, t.find_first_not_of(' '));
+        return t;
+    };
     auto eq = option.find('=');
-    std::string key = lower(clip(option.substr(0, eq)));
-    while (!key.empty() && key.front() == ' ')
-        key.erase(key.begin());
+    std::string key = lower(trimmed(option.substr(0, eq)));
     std::string value =
-        eq == std::string_view::npos ? std::string() : std::string(clip(option.substr(eq + 1)));
-    while (!value.empty() && value.front() == ' ')
-        value.erase(value.begin());
+        eq == std::string_view::npos ? std::string() : trimmed(option.substr(eq + 1));
     if (key == "recover") {
         if (!value.empty()) {
             if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 6)
