@@ -108,19 +108,11 @@ Status BulkAdd::write(std::size_t rows) {
             failed_ = true;
             return d.fail_rc(rc);
         }
-        const Layout& l = *d.layout;
         int p = 1;
         for (std::size_t r = 0; r < rows; ++r) {
             const unsigned char* row = rows_.data() + r * blank_.size();
-            for (int f : fields_) {
-                if (l.is_text(f)) {
-                    std::string_view t = l.text(f, row);
-                    sqlite3_bind_text(st.get(), p++, t.data(), static_cast<int>(t.size()),
-                                      SQLITE_STATIC);
-                } else {
-                    sqlite3_bind_int64(st.get(), p++, l.number(f, row));
-                }
-            }
+            for (int f : fields_)
+                d.bind_field(st.get(), p++, f, row);
         }
         rc = sqlite3_step(st.get());
         went_in = static_cast<std::size_t>(std::max(sqlite3_changes(d.conn()), 0));

@@ -187,13 +187,10 @@ Status File::open(OpenMode mode, bool read_only_fallback) {
             return d.done();
         }
         if (connected_here && d.opens.empty() && d.temporary_users == 0) {
-            if (d.csv()) {
-                ::close(d.csv_fd);
-                d.csv_fd = -1;
-                d.lock.close();
-            } else {
+            if (d.csv())
+                d.csv_close();
+            else
                 d.disconnect();
-            }
         }
         if (!read_only_fallback || Clock::now() >= deadline)
             return d.fail(ErrorCode::AccessDenied);
@@ -225,9 +222,7 @@ Status File::close() {
     if (d.opens.empty() && d.temporary_users == 0) {
         Status s;
         if (d.csv()) {
-            ::close(d.csv_fd);
-            d.csv_fd = -1;
-            d.lock.close();
+            d.csv_close();
         } else {
             s = d.end_bulk();
             d.disconnect();
@@ -260,10 +255,7 @@ void File::Impl::close_all() {
     d.temporary_users = 0;
     d.temporary_levels = {};
     if (d.csv()) {
-        if (d.csv_fd >= 0)
-            ::close(d.csv_fd);
-        d.csv_fd = -1;
-        d.lock.close();
+        d.csv_close();
         return;
     }
     // A thread that ends with an append pending learns nothing: the next build tells.
@@ -298,20 +290,9 @@ Status File::create() {
     } else if (d.bulk) {
         d.finish_bulk();
     }
-    d.temporary_users++;
-    LockLevels before = d.temporary_levels;
-    d.temporary_levels = {LockLevel::Exclusive, LockLevel::Exclusive};
-    auto finish = [&](Status s) {
-        d.temporary_users--;
-        d.temporary_levels = before;
-        if (temporary && d.opens.empty() && d.temporary_users == 0)
-            d.disconnect();
-        else
-            d.lock.set(d.wanted_levels(nullptr, 0));
-        return s;
-    };
-    if (!d.lock.set(d.wanted_levels(nullptr, 0)))
-        return finish(d.fail(ErrorCode::AccessDenied));
+    TemporaryUse use(d, temporary, {LockLevel::Exclusive, LockLevel::Exclusive});
+    if (!use.locked())
+        return d.fail(ErrorCode::AccessDenied);
     int rc = d.write([&] {
         int r = d.exec("DROP TABLE IF EXISTS \"main\"." + quoted(d.table));
         if (r != SQLITE_OK)
@@ -325,8 +306,27 @@ Status File::create() {
         return SQLITE_OK;
     });
     if (rc != SQLITE_OK)
-        return finish(d.fail_rc(rc));
-    return finish(d.done());
+        return d.fail_rc(rc);
+    return d.done();
+}
+
+TemporaryUse::TemporaryUse(File::Impl& file, bool connected_here, LockLevels at_least)
+    : d_(file)
+    , connected_here_(connected_here)
+    , before_(file.temporary_levels) {
+    d_.temporary_users++;
+    d_.temporary_levels.open = std::max(d_.temporary_levels.open, at_least.open);
+    d_.temporary_levels.write = std::max(d_.temporary_levels.write, at_least.write);
+    locked_ = d_.lock.set(d_.wanted_levels(nullptr, 0));
+}
+
+TemporaryUse::~TemporaryUse() {
+    d_.temporary_users--;
+    d_.temporary_levels = before_;
+    if (connected_here_ && d_.opens.empty() && d_.temporary_users == 0)
+        d_.disconnect();
+    else
+        d_.lock.set(d_.wanted_levels(nullptr, 0));
 }
 
 } // namespace platform::db

@@ -25,6 +25,13 @@ Status File::Impl::csv_open() {
     return done();
 }
 
+void File::Impl::csv_close() {
+    if (csv_fd >= 0)
+        ::close(csv_fd);
+    csv_fd = -1;
+    lock.close();
+}
+
 int File::Impl::read_all(std::string& text) const {
     text.clear();
     int fd = csv_fd >= 0 ? csv_fd : -1;

@@ -82,23 +82,11 @@ Status File::Impl::build(const std::vector<int>& which, bool convert_pages) {
         if (!s)
             return s;
     }
-    temporary_users++;
-    LockLevels before = temporary_levels;
-    temporary_levels.open = std::max(temporary_levels.open, LockLevel::Shared);
-    temporary_levels.write = std::max(temporary_levels.write, LockLevel::Shared);
-    auto finish = [&](Status s) {
-        temporary_users--;
-        temporary_levels = before;
-        if (temporary && opens.empty() && temporary_users == 0)
-            disconnect();
-        else
-            lock.set(wanted_levels(nullptr, 0));
-        return s;
-    };
-    if (!lock.set(wanted_levels(nullptr, 0)))
-        return finish(fail(ErrorCode::AccessDenied));
+    TemporaryUse use(*this, temporary, {LockLevel::Shared, LockLevel::Shared});
+    if (!use.locked())
+        return fail(ErrorCode::AccessDenied);
     if (bulk)
-        return finish(finish_bulk());
+        return finish_bulk();
     std::size_t failed = 0;
     large_cache(true);
     // Best effort: a file that cannot be converted now (another process busy in it) keeps
@@ -120,10 +108,10 @@ Status File::Impl::build(const std::vector<int>& which, bool convert_pages) {
     });
     large_cache(false);
     if ((rc & 0xff) == SQLITE_CONSTRAINT)
-        return finish(fail(ErrorCode::DuplicateKey, def.keys[failed].description));
+        return fail(ErrorCode::DuplicateKey, def.keys[failed].description);
     if (rc != SQLITE_OK)
-        return finish(fail_rc(rc));
-    return finish(done());
+        return fail_rc(rc);
+    return done();
 }
 
 Status File::build_keys() {

@@ -110,17 +110,20 @@ Bind File::Impl::bind_for_field(int field, const Value& v) const {
     return b;
 }
 
+void File::Impl::bind_field(sqlite3_stmt* s, int parameter, int field, const void* record) {
+    if (layout->is_text(field)) {
+        std::string_view t = layout->text(field, record);
+        sqlite3_bind_text(s, parameter, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_int64(s, parameter, layout->number(field, record));
+    }
+}
+
 void File::Impl::bind_record(sqlite3_stmt* s, int first, const void* record) {
     const auto& fields = layout->fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int f = static_cast<int>(i);
-        int p = first + f;
-        if (layout->is_text(f)) {
-            std::string_view t = layout->text(f, record);
-            sqlite3_bind_text(s, p, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-        } else {
-            sqlite3_bind_int64(s, p, layout->number(f, record));
-        }
+        bind_field(s, first + f, f, record);
     }
 }
 

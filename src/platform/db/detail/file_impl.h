@@ -325,6 +325,9 @@ struct File::Impl {
 
     void bind(sqlite3_stmt* s, int index, const Bind& b);
     Bind bind_for_field(int field, const Value& v) const;
+    // Binds a field of `record` to a parameter, as the field's column stores it (text without
+    // trailing blanks); the record must outlive the statement's step.
+    void bind_field(sqlite3_stmt* s, int parameter, int field, const void* record);
     // Binds the record's fields to parameters first..first+n-1.
     void bind_record(sqlite3_stmt* s, int first, const void* record);
     // Row of select_list (position first) into `record`.
@@ -362,6 +365,7 @@ struct File::Impl {
 
     // --- comma-separated driver (csv_driver.cpp) ---
     Status csv_open();
+    void csv_close();
     int read_all(std::string& text) const;
     // The comma-separated forms of scan, next, eof, get_at, and of add and append.
     std::size_t csv_scan(const ScanSpec& reading, const RecordVisitor& visit);
@@ -369,6 +373,26 @@ struct File::Impl {
     bool csv_at_end();
     Status csv_get_at(std::int64_t pos);
     Status csv_write();
+};
+
+// A statement's own use of a file beside the threads' opens (create and key builds, which need
+// none): while it lasts the advisory locks stand at least at `at_least`; when it ends they go
+// back, and a connection made for it closes unless a thread has opened the file meanwhile.
+class TemporaryUse {
+public:
+    TemporaryUse(File::Impl& file, bool connected_here, LockLevels at_least);
+    ~TemporaryUse();
+    TemporaryUse(const TemporaryUse&) = delete;
+    TemporaryUse& operator=(const TemporaryUse&) = delete;
+
+    // False when another process's open conflicts with the raised locks.
+    bool locked() const { return locked_; }
+
+private:
+    File::Impl& d_;
+    bool connected_here_;
+    LockLevels before_;
+    bool locked_ = false;
 };
 
 } // namespace platform::db
