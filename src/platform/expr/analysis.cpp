@@ -35,34 +35,24 @@ Op mirrored(Op op) {
     }
 }
 
-int compare_bound(const Value& a, const Value& b, bool numeric) {
-    if (!numeric) {
-        const int c = clip(a.raw_text()).compare(clip(b.raw_text()));
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Keeps the tighter of `bound` and (v, inclusive): the greater for a lower bound (`sign` 1),
+// the lesser for an upper one (`sign` -1).
+void tighten(std::optional<Bound>& bound, const Value& v, bool inclusive, bool numeric, int sign) {
+    if (!bound) {
+        bound = Bound{v, inclusive};
+        return;
     }
-    const double x = a.as_number();
-    const double y = b.as_number();
-    return x < y ? -1 : x > y ? 1 : 0;
+    const int c = detail::compare(v, bound->value, numeric) * sign;
+    if (c > 0 || (c == 0 && !inclusive))
+        bound = Bound{v, inclusive};
 }
 
 void tighten_lower(FieldRange& r, const Value& v, bool inclusive) {
-    if (!r.lower) {
-        r.lower = Bound{v, inclusive};
-        return;
-    }
-    const int c = compare_bound(v, r.lower->value, r.numeric);
-    if (c > 0 || (c == 0 && !inclusive))
-        r.lower = Bound{v, inclusive};
+    tighten(r.lower, v, inclusive, r.numeric, 1);
 }
 
 void tighten_upper(FieldRange& r, const Value& v, bool inclusive) {
-    if (!r.upper) {
-        r.upper = Bound{v, inclusive};
-        return;
-    }
-    const int c = compare_bound(v, r.upper->value, r.numeric);
-    if (c < 0 || (c == 0 && !inclusive))
-        r.upper = Bound{v, inclusive};
+    tighten(r.upper, v, inclusive, r.numeric, -1);
 }
 
 } // namespace
@@ -141,7 +131,7 @@ std::optional<FieldRange> field_range(const Expression& filter, std::string_view
         }
     }
     if (range && range->lower && range->upper) {
-        const int c = compare_bound(range->lower->value, range->upper->value, range->numeric);
+        const int c = detail::compare(range->lower->value, range->upper->value, range->numeric);
         if (c > 0 || (c == 0 && !(range->lower->inclusive && range->upper->inclusive)))
             range->empty = true;
     }

@@ -3,8 +3,11 @@
 #include "platform/expr/program.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <utility>
 
 namespace platform::expr {
 
@@ -49,6 +52,13 @@ struct Token {
     std::size_t position = 0;
     std::string text; // names (upper case), literal contents, or why a token is bad
     double number = 0;
+};
+
+// Tokens of one character, whatever follows them.
+constexpr std::pair<char, Tok> single_character_tokens[] = {
+    {'(', Tok::LParen},  {')', Tok::RParen}, {',', Tok::Comma}, {'&', Tok::Amp},
+    {'+', Tok::Plus},    {'-', Tok::Minus},  {'*', Tok::Star},  {'/', Tok::Slash},
+    {'%', Tok::Percent}, {'^', Tok::Caret},
 };
 
 bool is_name_start(char c) {
@@ -98,37 +108,13 @@ public:
             return t;
         }
         ++pos_;
+        for (const auto& [symbol, kind] : single_character_tokens) {
+            if (c == symbol) {
+                t.kind = kind;
+                return t;
+            }
+        }
         switch (c) {
-        case '(':
-            t.kind = Tok::LParen;
-            return t;
-        case ')':
-            t.kind = Tok::RParen;
-            return t;
-        case ',':
-            t.kind = Tok::Comma;
-            return t;
-        case '&':
-            t.kind = Tok::Amp;
-            return t;
-        case '+':
-            t.kind = Tok::Plus;
-            return t;
-        case '-':
-            t.kind = Tok::Minus;
-            return t;
-        case '*':
-            t.kind = Tok::Star;
-            return t;
-        case '/':
-            t.kind = Tok::Slash;
-            return t;
-        case '%':
-            t.kind = Tok::Percent;
-            return t;
-        case '^':
-            t.kind = Tok::Caret;
-            return t;
         case '~':
             t.kind = follows('=') ? Tok::Ne : Tok::Not;
             return t;
@@ -231,6 +217,26 @@ constexpr Function functions[] = {
     {"LEN", Op::Len, 1, 1},     {"SUB", Op::Sub, 3, 3},     {"INSTRING", Op::InString, 2, 4},
 };
 
+// The binary operators of each precedence, lowest first.
+struct BinaryOperator {
+    Tok token;
+    Op op;
+};
+constexpr BinaryOperator comparisons[] = {{Tok::Eq, Op::Eq}, {Tok::Ne, Op::Ne}, {Tok::Lt, Op::Lt},
+                                          {Tok::Gt, Op::Gt}, {Tok::Le, Op::Le}, {Tok::Ge, Op::Ge}};
+constexpr BinaryOperator concatenation[] = {{Tok::Amp, Op::Concat}};
+constexpr BinaryOperator additive[] = {{Tok::Plus, Op::Add}, {Tok::Minus, Op::Subtract}};
+constexpr BinaryOperator multiplicative[] = {
+    {Tok::Star, Op::Multiply}, {Tok::Slash, Op::Divide}, {Tok::Percent, Op::Modulo}};
+constexpr BinaryOperator power[] = {{Tok::Caret, Op::Power}};
+
+const BinaryOperator* find_operator(std::span<const BinaryOperator> operators, Tok token) {
+    for (const BinaryOperator& o : operators)
+        if (o.token == token)
+            return &o;
+    return nullptr;
+}
+
 // Nodes deeper than this are refused: keeps evaluation's recursion bounded.
 constexpr int max_depth = 128;
 
@@ -309,29 +315,21 @@ private:
         Compiler& c_;
     };
 
-    int parse_or() {
-        int first = parse_and();
-        if (current_.kind != Tok::Or)
+    // Operands joined by one operator into one n-ary node: AND and OR.
+    int parse_chain(Tok joiner, Op op, int (Compiler::*operand)()) {
+        int first = (this->*operand)();
+        if (current_.kind != joiner)
             return first;
         std::vector<int> args{first};
-        while (current_.kind == Tok::Or) {
+        while (current_.kind == joiner) {
             advance();
-            args.push_back(parse_and());
+            args.push_back((this->*operand)());
         }
-        return add(Op::Or, std::move(args));
+        return add(op, std::move(args));
     }
 
-    int parse_and() {
-        int first = parse_not();
-        if (current_.kind != Tok::And)
-            return first;
-        std::vector<int> args{first};
-        while (current_.kind == Tok::And) {
-            advance();
-            args.push_back(parse_not());
-        }
-        return add(Op::And, std::move(args));
-    }
+    int parse_or() { return parse_chain(Tok::Or, Op::Or, &Compiler::parse_and); }
+    int parse_and() { return parse_chain(Tok::And, Op::And, &Compiler::parse_not); }
 
     int parse_not() {
         if (current_.kind == Tok::Not) {
@@ -344,85 +342,32 @@ private:
 
     int parse_comparison() {
         int left = parse_concat();
-        Op op;
-        switch (current_.kind) {
-        case Tok::Eq:
-            op = Op::Eq;
-            break;
-        case Tok::Ne:
-            op = Op::Ne;
-            break;
-        case Tok::Lt:
-            op = Op::Lt;
-            break;
-        case Tok::Gt:
-            op = Op::Gt;
-            break;
-        case Tok::Le:
-            op = Op::Le;
-            break;
-        case Tok::Ge:
-            op = Op::Ge;
-            break;
-        default:
+        const BinaryOperator* comparison = find_operator(comparisons, current_.kind);
+        if (comparison == nullptr)
             return left;
-        }
         advance();
         int right = parse_concat();
-        switch (current_.kind) {
-        case Tok::Eq:
-        case Tok::Ne:
-        case Tok::Lt:
-        case Tok::Gt:
-        case Tok::Le:
-        case Tok::Ge:
+        if (find_operator(comparisons, current_.kind) != nullptr)
             fail("Comparisons must be joined with AND or OR");
-        default:
-            break;
-        }
-        return add(op, {left, right});
+        return add(comparison->op, {left, right});
     }
 
-    int parse_concat() {
-        int left = parse_additive();
-        while (current_.kind == Tok::Amp) {
+    // Operators of one precedence, from left to right: a - b - c is (a - b) - c.
+    int parse_left_to_right(std::span<const BinaryOperator> operators, int (Compiler::*operand)()) {
+        int left = (this->*operand)();
+        while (const BinaryOperator* o = find_operator(operators, current_.kind)) {
             advance();
-            left = add(Op::Concat, {left, parse_additive()});
+            left = add(o->op, {left, (this->*operand)()});
         }
         return left;
     }
 
-    int parse_additive() {
-        int left = parse_multiplicative();
-        while (current_.kind == Tok::Plus || current_.kind == Tok::Minus) {
-            const Op op = current_.kind == Tok::Plus ? Op::Add : Op::Subtract;
-            advance();
-            left = add(op, {left, parse_multiplicative()});
-        }
-        return left;
-    }
-
+    int parse_concat() { return parse_left_to_right(concatenation, &Compiler::parse_additive); }
+    int parse_additive() { return parse_left_to_right(additive, &Compiler::parse_multiplicative); }
     int parse_multiplicative() {
-        int left = parse_power();
-        while (current_.kind == Tok::Star || current_.kind == Tok::Slash ||
-               current_.kind == Tok::Percent) {
-            const Op op = current_.kind == Tok::Star    ? Op::Multiply
-                          : current_.kind == Tok::Slash ? Op::Divide
-                                                        : Op::Modulo;
-            advance();
-            left = add(op, {left, parse_power()});
-        }
-        return left;
+        return parse_left_to_right(multiplicative, &Compiler::parse_power);
     }
-
-    int parse_power() {
-        int left = parse_unary();
-        while (current_.kind == Tok::Caret) {
-            advance();
-            left = add(Op::Power, {left, parse_unary()});
-        }
-        return left;
-    }
+    int parse_power() { return parse_left_to_right(power, &Compiler::parse_unary); }
 
     int parse_unary() {
         if (current_.kind == Tok::Minus || current_.kind == Tok::Plus) {
@@ -558,17 +503,28 @@ std::string CompileResult::error_text() const {
 
 namespace {
 
-// <0, 0, >0; texts without trailing blanks, byte by byte; a number on either side makes
-// the comparison numeric.
-int compare(const Value& a, const Value& b) {
-    if (a.is_text() && b.is_text()) {
-        const int c = clip(a.raw_text()).compare(clip(b.raw_text()));
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Whether a comparison's outcome (<0, 0, >0) satisfies the comparison `op`.
+bool satisfies(Op op, int c) {
+    switch (op) {
+    case Op::Eq:
+        return c == 0;
+    case Op::Ne:
+        return c != 0;
+    case Op::Lt:
+        return c < 0;
+    case Op::Gt:
+        return c > 0;
+    case Op::Le:
+        return c <= 0;
+    default:
+        return c >= 0;
     }
-    const double x = a.as_number();
-    const double y = b.as_number();
-    return x < y ? -1 : x > y ? 1 : 0;
 }
+
+// The most arguments a function takes: INSTRING's four.
+constexpr std::size_t max_operands = 4;
+static_assert(std::ranges::all_of(functions,
+                                  [](const Function& f) { return f.max_args <= max_operands; }));
 
 class Evaluator {
 public:
@@ -585,40 +541,6 @@ public:
             return names_.value(n.name_id);
         case Op::Today:
             return Value::number(names_.today());
-        case Op::Upper: {
-            Value v = eval(n.args[0]);
-            if (v.is_error())
-                return v;
-            return Value::text(to_upper(v.as_text()));
-        }
-        case Op::Clip: {
-            Value v = eval(n.args[0]);
-            if (v.is_error())
-                return v;
-            return Value::text(std::string(clip(v.as_text())));
-        }
-        case Op::Len: {
-            Value v = eval(n.args[0]);
-            if (v.is_error())
-                return v;
-            return Value::number(static_cast<double>(v.as_text().size()));
-        }
-        case Op::Sub:
-            return sub(n);
-        case Op::InString:
-            return instring(n);
-        case Op::Not: {
-            Value v = eval(n.args[0]);
-            if (v.is_error())
-                return v;
-            return Value::number(v.is_true() ? 0 : 1);
-        }
-        case Op::Negate: {
-            Value v = eval(n.args[0]);
-            if (v.is_error())
-                return v;
-            return Value::number(-v.as_number());
-        }
         case Op::And:
             for (int a : n.args) {
                 Value v = eval(a);
@@ -637,74 +559,98 @@ public:
                     return Value::number(1);
             }
             return Value::number(0);
+        default:
+            break;
+        }
+        switch (n.args.size()) {
+        case 1:
+            return with_operands(n, std::make_index_sequence<1>{});
+        case 2:
+            return with_operands(n, std::make_index_sequence<2>{});
+        case 3:
+            return with_operands(n, std::make_index_sequence<3>{});
+        case max_operands:
+            return with_operands(n, std::make_index_sequence<max_operands>{});
+        default:
+            return Value::error("Invalid expression");
+        }
+    }
+
+private:
+    // Every operation but AND and OR works on the values of all its arguments, read in order:
+    // the first error among them is its value.
+    template <std::size_t... I>
+    Value with_operands(const Node& n, std::index_sequence<I...>) {
+        const std::array<Value, sizeof...(I)> v{eval(n.args[I])...};
+        for (const Value& operand : v)
+            if (operand.is_error())
+                return operand;
+        return apply(n, v);
+    }
+
+    // The operations by the number of their arguments, given their values.
+    static Value apply(const Node& n, const std::array<Value, 1>& v) {
+        switch (n.op) {
+        case Op::Upper:
+            return Value::text(to_upper(v[0].as_text()));
+        case Op::Clip:
+            return Value::text(std::string(clip(v[0].as_text())));
+        case Op::Len:
+            return Value::number(static_cast<double>(v[0].as_text().size()));
+        case Op::Not:
+            return Value::number(v[0].is_true() ? 0 : 1);
+        case Op::Negate:
+            return Value::number(-v[0].as_number());
+        default:
+            return Value::error("Invalid expression");
+        }
+    }
+
+    static Value apply(const Node& n, const std::array<Value, 2>& v) {
+        switch (n.op) {
         case Op::Eq:
         case Op::Ne:
         case Op::Lt:
         case Op::Gt:
         case Op::Le:
-        case Op::Ge: {
-            Value a = eval(n.args[0]);
-            if (a.is_error())
-                return a;
-            Value b = eval(n.args[1]);
-            if (b.is_error())
-                return b;
-            const int c = compare(a, b);
-            bool r = false;
-            switch (n.op) {
-            case Op::Eq:
-                r = c == 0;
-                break;
-            case Op::Ne:
-                r = c != 0;
-                break;
-            case Op::Lt:
-                r = c < 0;
-                break;
-            case Op::Gt:
-                r = c > 0;
-                break;
-            case Op::Le:
-                r = c <= 0;
-                break;
-            default:
-                r = c >= 0;
-                break;
-            }
-            return Value::number(r ? 1 : 0);
-        }
-        case Op::Concat: {
-            Value a = eval(n.args[0]);
-            if (a.is_error())
-                return a;
-            Value b = eval(n.args[1]);
-            if (b.is_error())
-                return b;
-            return Value::text(a.as_text() + b.as_text());
-        }
+        case Op::Ge:
+            return Value::number(satisfies(n.op, detail::compare(v[0], v[1])) ? 1 : 0);
+        case Op::Concat:
+            return Value::text(v[0].as_text() + v[1].as_text());
         case Op::Add:
         case Op::Subtract:
         case Op::Multiply:
         case Op::Divide:
         case Op::Modulo:
         case Op::Power:
-            return arithmetic(n);
+            return arithmetic(n.op, v[0].as_number(), v[1].as_number());
+        case Op::InString:
+            return instring(v[0], v[1]);
+        default:
+            return Value::error("Invalid expression");
         }
-        return Value::error("Invalid expression");
     }
 
-private:
-    Value arithmetic(const Node& n) {
-        Value a = eval(n.args[0]);
-        if (a.is_error())
-            return a;
-        Value b = eval(n.args[1]);
-        if (b.is_error())
-            return b;
-        const double x = a.as_number();
-        const double y = b.as_number();
-        double r = 0;
+    static Value apply(const Node& n, const std::array<Value, 3>& v) {
         switch (n.op) {
+        case Op::Sub:
+            return sub(v[0], v[1], v[2]);
+        case Op::InString:
+            return instring(v[0], v[1], whole(v[2]));
+        default:
+            return Value::error("Invalid expression");
+        }
+    }
+
+    static Value apply(const Node& n, const std::array<Value, 4>& v) {
+        if (n.op != Op::InString)
+            return Value::error("Invalid expression");
+        return instring(v[0], v[1], whole(v[2]), whole(v[3]));
+    }
+
+    static Value arithmetic(Op op, double x, double y) {
+        double r = 0;
+        switch (op) {
         case Op::Add:
             r = x + y;
             break;
@@ -744,16 +690,7 @@ private:
     }
 
     // SUB(text, start, length): start counts from 1, or from the end when negative.
-    Value sub(const Node& n) {
-        Value s = eval(n.args[0]);
-        if (s.is_error())
-            return s;
-        Value st = eval(n.args[1]);
-        if (st.is_error())
-            return st;
-        Value ln = eval(n.args[2]);
-        if (ln.is_error())
-            return ln;
+    static Value sub(const Value& s, const Value& st, const Value& ln) {
         const std::string text = s.as_text();
         const auto size = static_cast<long long>(text.size());
         long long start = whole(st);
@@ -771,27 +708,7 @@ private:
 
     // INSTRING(sought, text[, step[, start]]): the position where `sought` begins, searching
     // from `start` in steps of `step` (backwards when negative), or 0.
-    Value instring(const Node& n) {
-        Value a = eval(n.args[0]);
-        if (a.is_error())
-            return a;
-        Value b = eval(n.args[1]);
-        if (b.is_error())
-            return b;
-        long long step = 1;
-        long long start = 1;
-        if (n.args.size() > 2) {
-            Value v = eval(n.args[2]);
-            if (v.is_error())
-                return v;
-            step = whole(v);
-        }
-        if (n.args.size() > 3) {
-            Value v = eval(n.args[3]);
-            if (v.is_error())
-                return v;
-            start = whole(v);
-        }
+    static Value instring(const Value& a, const Value& b, long long step = 1, long long start = 1) {
         const std::string sought = a.as_text();
         const std::string text = b.as_text();
         const auto last = static_cast<long long>(text.size()) -

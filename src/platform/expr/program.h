@@ -55,6 +55,22 @@ struct Program {
     int root = -1;
 };
 
+// <0, 0, >0: as texts without trailing blanks, byte by byte, or as numbers.
+inline int compare(const Value& a, const Value& b, bool numeric) {
+    if (!numeric) {
+        const int c = clip(a.raw_text()).compare(clip(b.raw_text()));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    const double x = a.as_number();
+    const double y = b.as_number();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// As the comparison operators compare: a number on either side makes the comparison numeric.
+inline int compare(const Value& a, const Value& b) {
+    return compare(a, b, !(a.is_text() && b.is_text()));
+}
+
 // Evaluates the subtree at `node`.
 Value evaluate(const Program& program, int node, const Binding& names);
 

@@ -191,6 +191,23 @@ const Case filters[] = {
 
 INSTANTIATE_TEST_SUITE_P(Filters, ExpressionTable, ::testing::ValuesIn(filters));
 
+TEST(Evaluation, TheFirstFailingArgumentGivesTheError) {
+    Fixture f;
+    const std::pair<const char*, const char*> cases[] = {
+        {"SUB(1 / 0, 1, 2 ^ 99999)", "Division by zero"},
+        {"2 ^ 99999 & (1 % 0)", "Number out of range"},
+        {"INSTRING('a', 'abc', 1, 1 / 0)", "Division by zero"},
+        {"UPPER(-(2 ^ 99999)) = 'X' OR 1", "Number out of range"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto r = compile(text, f.names);
+        ASSERT_TRUE(r.ok()) << text;
+        const Value v = r.expression().evaluate(f.names);
+        EXPECT_TRUE(v.is_error()) << text;
+        EXPECT_EQ(v.raw_text(), message) << text;
+    }
+}
+
 TEST(Escaping, QuotedValueStaysOneValue) {
     Fixture f;
     using platform::expr::quote;
