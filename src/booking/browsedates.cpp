@@ -230,7 +230,6 @@ void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) 
     for (const std::string& field : family.columns) {
         list.add_column(field);
     }
-    list.set_icons({"~mark.ico", "~openfold.ico"});
     list.add_order(family.order, std::make_unique<cl::EntrySeeker>(family.locator_field,
                                                                    browsedates_window::locator,
                                                                    family.locator_picture));

@@ -417,7 +417,6 @@ void changeappts() {
     list.add_column("DAT:RESOURCENAME", "Resource", "@s30");
     list.add_column("DAT:REASON", "Reason", "@s30");
     list.add_column("DAT:ACCTNUM", "Acct Num", "@s14");
-    list.set_icons({"~mark.ico", "~openfold.ico"});
     list.add_order(order, std::make_unique<DateCharSeeker>("DAT:DATE"));
     list.set_filter(booked_filter);
     cl::BrowseButtons buttons;

@@ -5,15 +5,10 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/window_resizer.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/procedures.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -22,9 +17,7 @@ namespace halvorin::booking {
 namespace {
 
 namespace cl = platform::classlib;
-namespace db = platform::db;
 namespace ui = platform::ui;
-namespace views = platform::views;
 
 // --- the history browse ----------------------------------------------------------------
 
@@ -91,62 +84,50 @@ const SlotFormKind& form_kind() {
 
 void DateHistory() {
     using namespace date_history_window;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    db::File& file = data::dates_file();
-    views::View view(file, views::Order{data::DAT_OPENDATES, {}});
-    SlotIconList browser(window, list, file, view);
-    for (const char* field :
-         {"DAT:DATE", "DAT:TIME", "DAT:RESOURCENAME", "DAT:LASTNAME", "DAT:FIRSTNAME"}) {
-        browser.add_column(field);
-    }
     // The date and the setup link hold digits: over letters every row would stand at the top.
     constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
-    browser.set_icons({"~mark.ico", "~openfold.ico"});
-    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
-    browser.add_order(views::Order{data::DAT_RESOURCES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:RESOURCENAME"),
-                      std::make_unique<cl::TextThumbScale>("DAT:RESOURCENAME"));
-    // Booked slots carry no setup link: they follow the linked ones.
-    browser.add_order(views::Order{data::DAT_RECNUMBER, {}, true}, {},
-                      std::make_unique<cl::TextThumbScale>("DAT:SETUPRECNUMBER", digits));
-    browser.add_order(views::Order{data::DAT_PEOPLE, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:LASTNAME"),
-                      std::make_unique<cl::TextThumbScale>("DAT:LASTNAME"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.query = query_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
+    cl::BrowseSetup setup;
+    setup.list = list;
+    for (const char* field :
+         {"DAT:DATE", "DAT:TIME", "DAT:RESOURCENAME", "DAT:LASTNAME", "DAT:FIRSTNAME"}) {
+        setup.columns.push_back({field});
+    }
+    setup.orders = {
+        {{data::DAT_OPENDATES, {}}, "DAT:DATE", "DAT:DATE", digits},
+        {{data::DAT_RESOURCES, {}}, "DAT:RESOURCENAME", "DAT:RESOURCENAME"},
+        // Booked slots carry no setup link: they follow the linked ones.
+        {{data::DAT_RECNUMBER, {}, true}, "", "DAT:SETUPRECNUMBER", digits},
+        {{data::DAT_PEOPLE, {}}, "DAT:LASTNAME", "DAT:LASTNAME"},
+    };
+    setup.sheet = sheet;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.query = query_button;
+    setup.buttons.help = help_button;
+    setup.help_button = help_button;
+    setup.query = {procedure,
+                   {{"UPPER(Dat:ResourceName)", "Resource Name", "@s30"},
+                    {"Dat:Date", "Date", "@D2B"},
+                    {"UPPER(Dat:Time)", "Time", "@T3B"},
+                    {"UPPER(Dat:Day)", "Day of Week"},
+                    {"UPPER(Dat:Reason)", "Reason", "@s30"},
+                    {"UPPER(Dat:LastName)", "Last Name", "@s20"},
+                    {"UPPER(Dat:FirstName)", "First Name", "@s20"},
+                    {"UPPER(Dat:CompanyName)", "Company Name", "@s30"},
+                    {"UPPER(Dat:IDNUM)", "ID Number", "@s20"},
+                    {"UPPER(Dat:Booked)", "Booked (Y/N)"}}};
 
-    cl::ExampleQuery query;
-    query.set_up(procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    query.add_field("UPPER(Dat:ResourceName)", "Resource Name", "@s30");
-    query.add_field("Dat:Date", "Date", "@D2B");
-    query.add_field("UPPER(Dat:Time)", "Time", "@T3B");
-    query.add_field("UPPER(Dat:Day)", "Day of Week");
-    query.add_field("UPPER(Dat:Reason)", "Reason", "@s30");
-    query.add_field("UPPER(Dat:LastName)", "Last Name", "@s20");
-    query.add_field("UPPER(Dat:FirstName)", "First Name", "@s20");
-    query.add_field("UPPER(Dat:CompanyName)", "Company Name", "@s30");
-    query.add_field("UPPER(Dat:IDNUM)", "ID Number", "@s20");
-    query.add_field("UPPER(Dat:Booked)", "Booked (Y/N)");
-    browser.set_query(&query);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    SlotBrowse browse(window, browser,
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
+    SlotBrowse browse(window, parts.list,
                       {procedure,
                        list,
                        close_button,
                        {stale_caption, stale_changed, stale_deleted, stale_changed},
                        {list, change_button, delete_button}},
-                      {&companion, &resizer});
+                      {&parts.companion, &parts.resizer});
     browse.add_form(1, Updateintdate1);
     browse.run();
 }

@@ -5,14 +5,10 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/window_resizer.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/procedures.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -21,9 +17,7 @@ namespace halvorin::booking {
 namespace {
 
 namespace cl = platform::classlib;
-namespace db = platform::db;
 namespace ui = platform::ui;
-namespace views = platform::views;
 
 // --- the browse -------------------------------------------------------------------------
 
@@ -100,39 +94,33 @@ const SlotFormKind& form_kind() {
 
 void masterdate() {
     using namespace master_window;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    db::File& file = data::dates_file();
-    views::View view(file, views::Order{data::DAT_OPENDATES, {}});
-    SlotIconList browser(window, list, file, view);
+    cl::BrowseSetup setup;
+    setup.list = list;
     for (const char* field : {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME",
                               "DAT:FIRSTNAME", "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM"}) {
-        browser.add_column(field);
+        setup.columns.push_back({field});
     }
     // The date holds digits: over letters every row would stand at the top.
-    constexpr auto digits = cl::TextThumbScale::Alphabet::digits;
-    browser.set_icons({"~mark.ico", "~openfold.ico"});
-    browser.add_order(views::Order{data::DAT_OPENDATES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("DAT:DATE"),
-                      std::make_unique<cl::TextThumbScale>("DAT:DATE", digits));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
+    setup.orders = {
+        {{data::DAT_OPENDATES, {}}, "DAT:DATE", "DAT:DATE", cl::TextThumbScale::Alphabet::digits}};
+    setup.sheet = sheet;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.help = help_button;
+    setup.help_button = help_button;
 
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    SlotBrowse browse(window, browser,
+    const ui::WindowDesc description = browse_description();
+    ui::Window window(description);
+    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
+    SlotBrowse browse(window, parts.list,
                       {procedure,
                        list,
                        close_button,
                        {stale_caption, stale_changed, stale_deleted, stale_changed},
                        {list, change_button, delete_button},
                        true},
-                      {&companion, &resizer});
+                      {&parts.companion, &parts.resizer});
     browse.add_form(1, UpdateintdateM);
     browse.run();
 }

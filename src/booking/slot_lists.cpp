@@ -19,6 +19,12 @@ using cl::Level;
 
 // --- SlotIconList ----------------------------------------------------------------------------
 
+SlotIconList::SlotIconList(ui::Window& window, int list_control, platform::db::File& file,
+                           views::View& view)
+    : ListBrowser(window, list_control, file, view) {
+    set_icons({"~mark.ico", "~openfold.ico"});
+}
+
 void SlotIconList::fill_row(const views::Row& row, cl::BrowseRow& out) {
     ListBrowser::fill_row(row, out);
     const auto* slot = static_cast<const data::Dates*>(row.data());

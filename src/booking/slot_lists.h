@@ -21,7 +21,8 @@ namespace halvorin::booking {
 // A list of slot rows: the marked icon (1) for a booked slot, the open folder (2) otherwise.
 class SlotIconList : public platform::classlib::ListBrowser {
 public:
-    using ListBrowser::ListBrowser;
+    SlotIconList(platform::ui::Window& window, int list_control, platform::db::File& file,
+                 platform::views::View& view);
 
 protected:
     void fill_row(const platform::views::Row& row, platform::classlib::BrowseRow& out) override;

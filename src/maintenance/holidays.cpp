@@ -5,15 +5,10 @@
 #include "data/text.h"
 #include "maintenance/holiday_listing.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/seekers.h"
-#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/classlib/window_controller.h"
-#include "platform/classlib/window_resizer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 
 #include <atomic>
 #include <memory>
@@ -23,7 +18,6 @@ namespace halvorin::maintenance {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 namespace {
@@ -32,14 +26,7 @@ constexpr int listing_form = 2;
 
 ui::WindowDesc browse_description() {
     using namespace holidays_browse;
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 168, 188};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.resizable = true;
-    d.min_width = 168;
-    d.min_height = 188;
+    ui::WindowDesc d = child_window(title, "", 168, 188);
     d.controls = {
         ui::list({ui::column("Holiday", 80, "@s20").indent_(2, 2),
                   // The last column runs to the list's right edge: at its 25 units the date is cut.
@@ -60,14 +47,7 @@ ui::WindowDesc browse_description() {
 ui::WindowDesc form_description() {
     using namespace holidays_form;
     data::Holiday& h = data::holiday_record();
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 173, 70};
-    d.font = ui::font("MS Sans Serif", 8);
-    d.resizable = true;
-    d.min_width = 173;
-    d.min_height = 70;
+    ui::WindowDesc d = child_window(title, "", 173, 70);
     d.controls = {
         ui::sheet({ui::tab("General", {ui::prompt("Name:").at_(10, 22, 30, 10),
                                        ui::entry("@s20")
@@ -177,29 +157,23 @@ public:
 
 void brwholiday() {
     using namespace holidays_browse;
+    cl::BrowseSetup setup;
+    setup.list = list;
+    setup.columns = {{"HOL:NAME", "Holiday", "@s20"}, {"HOL:DATE", "Date", "@d2"}};
+    setup.orders = {{.order = {data::HOL_DATES, {}}, .locator = "HOL:DATE", .scale = [] {
+                         return std::make_unique<cl::NumberThumbScale>("HOL:DATE");
+                     }}};
+    setup.sheet = sheet;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.print = print_button;
+    setup.buttons.help = help_button;
+    setup.help_button = help_button;
     const ui::WindowDesc description = browse_description();
     ui::Window window(description);
-    platform::db::File& file = data::holiday_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("HOL:NAME", "Holiday", "@s20");
-    browser.add_column("HOL:DATE", "Date", "@d2");
-    browser.add_order(views::Order{data::HOL_DATES, {}},
-                      std::make_unique<cl::FirstCharSeeker>("HOL:DATE"),
-                      std::make_unique<cl::NumberThumbScale>("HOL:DATE"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.print = print_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-    browser.set_form(1);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    HolidayBrowse browse(window, companion, resizer);
+    cl::BrowseParts<> parts(window, description, data::holiday_file(), setup);
+    HolidayBrowse browse(window, parts.companion, parts.resizer);
     browse.run();
 }
 

@@ -5,12 +5,9 @@
 #include "data/records.h"
 #include "data/text.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/window_resizer.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/procedures.h"
 
 #include <cstring>
@@ -20,7 +17,6 @@ namespace halvorin::maintenance {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 
 namespace {
@@ -30,16 +26,8 @@ constexpr std::size_t guard_stack = 25000;
 
 ui::WindowDesc browse_description() {
     using namespace opid_browse;
-    ui::WindowDesc d;
-    d.title = title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 328, 191};
+    ui::WindowDesc d = child_window(title, "Browse Opid", 328, 191);
     d.icon = "Clkcal.ico";
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Browse Opid";
-    d.resizable = true;
-    d.min_width = 328;
-    d.min_height = 191;
     d.controls = {
         ui::list({ui::column("Operator Password", 80, "@s20")
                       .align_(ui::Align::centre, ui::Align::left)
@@ -62,16 +50,8 @@ ui::WindowDesc browse_description() {
 
 ui::WindowDesc form_description() {
     data::Operators& op = data::operators_record();
-    ui::WindowDesc d;
-    d.title = opid_form::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 204, 94};
+    ui::WindowDesc d = child_window(opid_form::title, "Update OPID", 204, 94);
     d.icon = "Clkcal.ico";
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = "Update OPID";
-    d.resizable = true;
-    d.min_width = 204;
-    d.min_height = 94;
     d.controls = {
         ui::sheet({ui::tab("General", {ui::prompt("Operator Log On Password:").at_(10, 25, 92, 10),
                                        ui::entry("@s20")
@@ -213,30 +193,23 @@ private:
 
 void BrowseOpid() {
     using namespace opid_browse;
+    cl::BrowseSetup setup;
+    setup.list = list;
+    setup.columns = {{"OPI:OPERATORLOGONNAME", "Operator Password", "@s20"},
+                     {"OPI:OPERATORREALNAME", "Operator Real Name", "@s20"},
+                     {"OPI:ADMIN", "Administrative Access?", "@s1"}};
+    setup.orders = {{{data::OPI_OPID, {}}, "OPI:OPERATORLOGONNAME", "OPI:OPERATORLOGONNAME"}};
+    setup.sheet = sheet;
+    setup.buttons.select = select_button;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.help = help_button;
+    setup.help_button = help_button;
     const ui::WindowDesc description = browse_description();
     ui::Window window(description);
-    platform::db::File& file = data::operators_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("OPI:OPERATORLOGONNAME", "Operator Password", "@s20");
-    browser.add_column("OPI:OPERATORREALNAME", "Operator Real Name", "@s20");
-    browser.add_column("OPI:ADMIN", "Administrative Access?", "@s1");
-    browser.add_order(views::Order{data::OPI_OPID, {}},
-                      std::make_unique<cl::FirstCharSeeker>("OPI:OPERATORLOGONNAME"),
-                      std::make_unique<cl::TextThumbScale>("OPI:OPERATORLOGONNAME"));
-    browser.set_sheet(sheet);
-    cl::BrowseButtons buttons;
-    buttons.select = select_button;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-    browser.set_form(1);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    cl::WindowResizer resizer(description);
-    OpidBrowse browse(window, companion, resizer);
+    cl::BrowseParts<> parts(window, description, data::operators_file(), setup);
+    OpidBrowse browse(window, parts.companion, parts.resizer);
     browse.run();
 }
 

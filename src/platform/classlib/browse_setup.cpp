@@ -33,9 +33,6 @@ void set_up_browse(ListBrowser& list, ExampleQuery& query, const BrowseSetup& se
     }
     list.set_sheet(setup.sheet);
     list.set_buttons(setup.buttons);
-    if (setup.form != 0) {
-        list.set_form(setup.form);
-    }
     if (setup.query.family.empty()) {
         return;
     }

@@ -56,7 +56,6 @@ struct BrowseSetup {
     std::string filter;             // the browse's own
     int sheet = 0;                  // the sheet whose tab chooses the order
     BrowseButtons buttons;
-    int form = 0;        // the form number the list asks for (0: the list's own default)
     int help_button = 0; // pressed by the toolbar's help; 0 shows the window's help topic
     Query query;
 };
