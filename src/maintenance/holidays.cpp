@@ -4,9 +4,9 @@
 #include "data/records.h"
 #include "data/text.h"
 #include "maintenance/holiday_listing.h"
+#include "maintenance/record_browse.h"
 #include "maintenance/record_form.h"
 #include "platform/classlib/browse_setup.h"
-#include "platform/classlib/window_controller.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 
@@ -68,39 +68,19 @@ ui::WindowDesc form_description() {
     return d;
 }
 
-std::string form_title(std::uint8_t request) {
-    switch (request) {
-    case cl::requests::insert:
-        return holidays_form::insert_title;
-    case cl::requests::change:
-        return holidays_form::change_title;
-    default:
-        return {};
-    }
-}
-
 // The browse: the list and the resizer are its companions; "&Print Listing" runs the
 // listing as form 2 and "Help" shows the help file.
-class HolidayBrowse final : public cl::WindowController {
+class HolidayBrowse final : public RecordBrowse {
 public:
-    HolidayBrowse(ui::Window& window, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
-        : WindowController(window, "brwholiday")
-        , list_(list)
-        , resizer_(resizer) {}
-
-    Level setup() override {
-        first_field = holidays_browse::list;
-        add_close_button(holidays_browse::close_button, cl::responses::cancelled);
-        use_file(*data::HolidayRelations);
+    HolidayBrowse(ui::Window& window, cl::BrowseParts<>& parts)
+        : RecordBrowse(window, "brwholiday", *data::HolidayRelations, parts,
+                       {holidays_browse::list, holidays_browse::close_button}) {
         add_form(1, UpdateHoliday);
         add_form(listing_form, printholidays);
-        add_companion(list_);
-        add_companion(resizer_);
-        return WindowController::setup();
     }
 
     Level on_accepted(int control) override {
-        Level level = WindowController::on_accepted(control);
+        Level level = RecordBrowse::on_accepted(control);
         if (control == holidays_browse::print_button) {
             call_form(listing_form, cl::requests::none);
             return Level::notice;
@@ -111,10 +91,6 @@ public:
         }
         return level;
     }
-
-private:
-    cl::ListBrowserCompanion& list_;
-    cl::WindowResizer& resizer_;
 };
 
 // Until a holiday has been saved in this run the history record is blank, so the ditto
@@ -170,23 +146,16 @@ void brwholiday() {
     setup.buttons.print = print_button;
     setup.buttons.help = help_button;
     setup.help_button = help_button;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    cl::BrowseParts<> parts(window, description, data::holiday_file(), setup);
-    HolidayBrowse browse(window, parts.companion, parts.resizer);
-    browse.run();
+    run_record_browse<HolidayBrowse>(browse_description(), data::holiday_file(), setup);
 }
 
 void UpdateHoliday() {
-    const ui::WindowDesc description = form_description();
-    ui::Window window(description);
-    cl::WindowResizer resizer(description);
     // The name entry, which follows the "Name:" prompt, has the focus when the form opens.
-    HolidayForm form(window, "UpdateHoliday", *data::HolidayRelations, resizer,
-                     {holidays_form::name_entry, holidays_form::ok_button,
-                      holidays_form::cancel_button, holidays_form::help_button},
-                     form_title);
-    RecordForm::run_form(form, holidays_form::help_button);
+    run_record_form<HolidayForm>(
+        form_description(), "UpdateHoliday", *data::HolidayRelations,
+        FormButtons{holidays_form::name_entry, holidays_form::ok_button,
+                    holidays_form::cancel_button, holidays_form::help_button},
+        request_titles(holidays_form::insert_title, holidays_form::change_title));
 }
 
 } // namespace halvorin::maintenance

@@ -4,6 +4,7 @@
 #include "data/installation.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_browse.h"
 #include "maintenance/record_form.h"
 #include "platform/classlib/browse_setup.h"
 #include "platform/ui/dialogs.h"
@@ -11,7 +12,6 @@
 #include "shell/procedures.h"
 
 #include <cstring>
-#include <memory>
 
 namespace halvorin::maintenance {
 
@@ -78,43 +78,23 @@ bool built_in(const char (&logon)[20]) {
     return data::is_built_in_operator_logon(data::clipped(logon));
 }
 
-std::string form_title(std::uint8_t request) {
-    switch (request) {
-    case cl::requests::insert:
-        return opid_form::title;
-    case cl::requests::change:
-        return opid_form::change_title;
-    default:
-        return {};
-    }
-}
-
-class OpidBrowse : public cl::WindowController {
+class OpidBrowse : public RecordBrowse {
 public:
-    OpidBrowse(ui::Window& window, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
-        : WindowController(window, "BrowseOpid")
-        , list_(list)
-        , resizer_(resizer) {}
-
-    Level setup() override {
-        first_field = opid_browse::list;
-        add_close_button(opid_browse::close_button, cl::responses::cancelled);
-        use_file(*data::OperatorsRelations);
-        add_companion(list_);
-        add_companion(resizer_);
+    OpidBrowse(ui::Window& window, cl::BrowseParts<>& parts)
+        : RecordBrowse(window, "BrowseOpid", *data::OperatorsRelations, parts,
+                       {opid_browse::list, opid_browse::close_button}) {
         add_form(1, UpdateOPID);
-        return WindowController::setup();
     }
 
     Level on_accepted(int control) override {
         if (control != opid_browse::delete_button) {
-            return WindowController::on_accepted(control);
+            return RecordBrowse::on_accepted(control);
         }
         const bool protected_row = built_in(data::operators_record().operatorlogonname);
         if (protected_row) {
             refuse();
         }
-        Level level = WindowController::on_accepted(control);
+        Level level = RecordBrowse::on_accepted(control);
         sync_from_view();
         shell::start_procedure("builtinoperatorguard", guard_stack);
         refresh();
@@ -130,19 +110,16 @@ public:
             refuse();
             return cl::responses::cancelled;
         }
-        return WindowController::call_form(1, form_request);
+        return RecordBrowse::call_form(1, form_request);
     }
 
-    void sync_from_view() override { list_.browser().reload(); }
+    void sync_from_view() override { browser().reload(); }
 
 private:
     void refuse() {
         ui::message(opid_browse::built_in_text, opid_browse::built_in_caption);
         window().select(opid_browse::close_button);
     }
-
-    cl::ListBrowserCompanion& list_;
-    cl::WindowResizer& resizer_;
 };
 
 // Keeps the logon that the built-in record had when its logon entry last got the focus, and
@@ -150,10 +127,10 @@ private:
 class OpidForm : public RecordForm {
 public:
     OpidForm(ui::Window& window, cl::WindowResizer& resizer)
-        : RecordForm(window, "UpdateOPID", *data::OperatorsRelations, resizer,
+        : RecordForm(window, resizer, "UpdateOPID", *data::OperatorsRelations,
                      {opid_form::logon_entry, opid_form::ok_button, opid_form::cancel_button,
                       opid_form::help_button},
-                     form_title) {
+                     request_titles(opid_form::title, opid_form::change_title)) {
         std::memset(copy_, ' ', sizeof copy_);
     }
 
@@ -206,19 +183,11 @@ void BrowseOpid() {
     setup.buttons.erase = delete_button;
     setup.buttons.help = help_button;
     setup.help_button = help_button;
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    cl::BrowseParts<> parts(window, description, data::operators_file(), setup);
-    OpidBrowse browse(window, parts.companion, parts.resizer);
-    browse.run();
+    run_record_browse<OpidBrowse>(browse_description(), data::operators_file(), setup);
 }
 
 void UpdateOPID() {
-    const ui::WindowDesc description = form_description();
-    ui::Window window(description);
-    cl::WindowResizer resizer(description);
-    OpidForm form(window, resizer);
-    RecordForm::run_form(form, opid_form::help_button);
+    run_record_form<OpidForm>(form_description());
 }
 
 } // namespace halvorin::maintenance

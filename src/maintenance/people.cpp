@@ -148,7 +148,7 @@ std::string form_title(std::uint8_t request) {
 class PeopleForm final : public RecordForm {
 public:
     PeopleForm(ui::Window& window, cl::WindowResizer& resizer)
-        : RecordForm(window, "UpdatePeople", *data::PeopleRelations, resizer,
+        : RecordForm(window, resizer, "UpdatePeople", *data::PeopleRelations,
                      {people_form::id_entry, people_form::ok_button, people_form::cancel_button,
                       people_form::help_button},
                      form_title) {}
@@ -207,11 +207,7 @@ void BrowsePeople() {
 }
 
 void UpdatePeople() {
-    const ui::WindowDesc description = form_description();
-    ui::Window window(description);
-    cl::WindowResizer resizer(description);
-    PeopleForm form(window, resizer);
-    RecordForm::run_form(form, people_form::help_button);
+    run_record_form<PeopleForm>(form_description());
 }
 
 } // namespace halvorin::maintenance

@@ -1,6 +1,6 @@
 #include "maintenance/query_browse.h"
 
-#include "platform/classlib/window_controller.h"
+#include "maintenance/record_browse.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 #include "shell/globals.h"
@@ -47,29 +47,23 @@ bool run_listing(std::string_view name, const std::string& filter) {
 
 namespace {
 
-class QueryBrowse final : public cl::WindowController {
+class QueryBrowse final : public RecordBrowse {
 public:
-    QueryBrowse(platform::ui::Window& window, const QueryBrowseSetup& setup,
-                cl::FileRelations& file, cl::ListBrowserCompanion& list, cl::WindowResizer& resizer)
-        : WindowController(window, setup.procedure)
-        , setup_(setup)
-        , file_(file)
-        , list_(list)
-        , resizer_(resizer) {}
-
-    Level setup() override {
-        first_field = setup_.first_field != 0 ? setup_.first_field : setup_.list.list;
-        add_close_button(setup_.close_button, cl::responses::cancelled);
-        use_file(file_);
-        add_companion(list_);
-        add_companion(resizer_);
-        return WindowController::setup();
+    QueryBrowse(platform::ui::Window& window, cl::BrowseParts<>& parts,
+                const QueryBrowseSetup& setup, cl::FileRelations& file)
+        : RecordBrowse(
+              window, setup.procedure, file, parts,
+              {setup.first_field != 0 ? setup.first_field : setup.list.list, setup.close_button})
+        , setup_(setup) {
+        if (setup.form) {
+            add_form(1, setup.form);
+        }
     }
 
     Level on_selected(int control) override {
-        Level level = WindowController::on_selected(control);
+        Level level = RecordBrowse::on_selected(control);
         if (control == print_button()) {
-            shell::set_query_filter_text(list_.browser().filter_text());
+            shell::set_query_filter_text(browser().filter_text());
         }
         return level;
     }
@@ -79,14 +73,14 @@ public:
             platform::ui::show_help(setup_.help_topic);
             return Level::notice;
         }
-        Level level = WindowController::on_accepted(control);
+        Level level = RecordBrowse::on_accepted(control);
         if (control != print_button()) {
             return level;
         }
         sync_from_view();
         // The listing's own copy, whole: what this browse lists now, whatever another browse
         // has put into QueryFilterText since.
-        const std::string filter = list_.browser().filter_text();
+        const std::string filter = browser().filter_text();
         if (blank(filter)) {
             platform::ui::message(no_query_text);
             return Level::notice;
@@ -95,28 +89,19 @@ public:
         return Level::notice;
     }
 
-    void sync_from_view() override { list_.browser().reload(); }
+    void sync_from_view() override { browser().reload(); }
 
 private:
     int print_button() const { return setup_.list.buttons.print; }
 
     const QueryBrowseSetup& setup_;
-    cl::FileRelations& file_;
-    cl::ListBrowserCompanion& list_;
-    cl::WindowResizer& resizer_;
 };
 
 } // namespace
 
 void run_query_browse(const platform::ui::WindowDesc& description, platform::db::File& file,
                       cl::FileRelations& relations, const QueryBrowseSetup& setup) {
-    platform::ui::Window window(description);
-    cl::BrowseParts<> parts(window, description, file, setup.list);
-    QueryBrowse browse(window, setup, relations, parts.companion, parts.resizer);
-    if (setup.form) {
-        browse.add_form(1, setup.form);
-    }
-    browse.run();
+    run_record_browse<QueryBrowse>(description, file, setup.list, setup, relations);
 }
 
 } // namespace halvorin::maintenance

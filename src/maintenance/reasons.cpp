@@ -8,7 +8,6 @@
 
 namespace halvorin::maintenance {
 
-namespace cl = platform::classlib;
 namespace ui = platform::ui;
 
 namespace {
@@ -81,14 +80,10 @@ void BrowseReasons() {
 }
 
 void UpdateKeywords() {
-    const ui::WindowDesc description = form_description();
-    ui::Window window(description);
-    cl::WindowResizer resizer(description);
-    RecordForm form(window, "UpdateKeywords", *data::ReasonsRelations, resizer,
-                    {reasons_form::reason_entry, reasons_form::ok_button,
-                     reasons_form::cancel_button, reasons_form::help_button},
+    run_record_form(form_description(), "UpdateKeywords", *data::ReasonsRelations,
+                    FormButtons{reasons_form::reason_entry, reasons_form::ok_button,
+                                reasons_form::cancel_button, reasons_form::help_button},
                     request_titles("Adding a Reasons Record", "Changing a Reasons Record"));
-    RecordForm::run_form(form, reasons_form::help_button);
 }
 
 } // namespace halvorin::maintenance

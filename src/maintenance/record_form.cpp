@@ -37,8 +37,8 @@ std::function<std::string(std::uint8_t)> request_titles(std::string adding, std:
     };
 }
 
-RecordForm::RecordForm(ui::Window& window, std::string procedure, cl::FileRelations& file,
-                       cl::WindowResizer& resizer, FormButtons buttons,
+RecordForm::RecordForm(ui::Window& window, cl::WindowResizer& resizer, std::string procedure,
+                       cl::FileRelations& file, FormButtons buttons,
                        std::function<std::string(std::uint8_t)> title)
     : WindowController(window, std::move(procedure))
     , file_(file)
@@ -75,8 +75,8 @@ Level RecordForm::on_accepted(int control) {
     return level;
 }
 
-void RecordForm::run_form(RecordForm& form, int help_button) {
-    cl::FormToolbarTarget toolbar(form, help_button);
+void RecordForm::run_form(RecordForm& form) {
+    cl::FormToolbarTarget toolbar(form, form.buttons_.help);
     form.toolbar().add_target(toolbar);
     form.run();
 }

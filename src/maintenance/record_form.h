@@ -1,5 +1,5 @@
 #pragma once
-// What the people, reasons and resources forms share: one primary file written on OK,
+// What the maintenance forms share: one primary file written on OK,
 // every bound control with history (Ctrl+'), "Cancel" closing cancelled, a help button, a
 // resizer, and a title set by the request when the event loop starts. The browses take their
 // window's frame from here too.
@@ -7,10 +7,12 @@
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_resizer.h"
 #include "platform/ui/description.h"
+#include "platform/ui/window.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace halvorin::maintenance {
 
@@ -34,16 +36,16 @@ struct FormButtons {
 class RecordForm : public platform::classlib::WindowController {
 public:
     // `title` gives the window's title for a request; blank keeps the description's.
-    RecordForm(platform::ui::Window& window, std::string procedure,
-               platform::classlib::FileRelations& file, platform::classlib::WindowResizer& resizer,
-               FormButtons buttons, std::function<std::string(std::uint8_t request)> title);
+    RecordForm(platform::ui::Window& window, platform::classlib::WindowResizer& resizer,
+               std::string procedure, platform::classlib::FileRelations& file, FormButtons buttons,
+               std::function<std::string(std::uint8_t request)> title);
 
     platform::classlib::Level setup() override;
     platform::classlib::Level on_window_event(const platform::ui::Event& event) override;
     platform::classlib::Level on_accepted(int control) override;
 
-    // Builds the form, runs it on the calling thread and closes it.
-    static void run_form(RecordForm& form, int help_button);
+    // Runs the form on the calling thread, the toolbar's help pressing its help button.
+    static void run_form(RecordForm& form);
 
 private:
     platform::classlib::FileRelations& file_;
@@ -51,5 +53,14 @@ private:
     FormButtons buttons_;
     std::function<std::string(std::uint8_t)> title_;
 };
+
+// Opens `description` and runs a `Form` made with (window, resizer, more...) in it.
+template <class Form = RecordForm, class... More>
+void run_record_form(const platform::ui::WindowDesc& description, More&&... more) {
+    platform::ui::Window window(description);
+    platform::classlib::WindowResizer resizer(description);
+    Form form(window, resizer, std::forward<More>(more)...);
+    RecordForm::run_form(form);
+}
 
 } // namespace halvorin::maintenance

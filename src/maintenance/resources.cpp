@@ -8,7 +8,6 @@
 
 namespace halvorin::maintenance {
 
-namespace cl = platform::classlib;
 namespace ui = platform::ui;
 
 namespace {
@@ -102,14 +101,10 @@ void updateresources() {
 }
 
 void updresfile() {
-    const ui::WindowDesc description = form_description();
-    ui::Window window(description);
-    cl::WindowResizer resizer(description);
-    RecordForm form(window, "updresfile", *data::ResourcesRelations, resizer,
-                    {resources_form::name_entry, resources_form::ok_button,
-                     resources_form::cancel_button, resources_form::help_button},
+    run_record_form(form_description(), "updresfile", *data::ResourcesRelations,
+                    FormButtons{resources_form::name_entry, resources_form::ok_button,
+                                resources_form::cancel_button, resources_form::help_button},
                     request_titles("Adding a Resources Record", "Changing a Resources Record"));
-    RecordForm::run_form(form, resources_form::help_button);
 }
 
 } // namespace halvorin::maintenance
