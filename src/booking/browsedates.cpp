@@ -6,11 +6,8 @@
 #include "data/records.h"
 #include "data/text.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/classlib/window_controller.h"
-#include "platform/classlib/window_resizer.h"
 #include "platform/ui/window.h"
 #include "platform/views/view.h"
 #include "shell/calendar.h"
@@ -148,17 +145,16 @@ ui::WindowDesc openresources_description(char (&locator)[40]) {
 
 class OpenSlotBrowse : public SlotBrowse {
 public:
-    OpenSlotBrowse(ui::Window& window, const Family& family, SlotIconList& list,
-                   cl::ListBrowserCompanion& companion, cl::WindowResizer& resizer,
+    OpenSlotBrowse(ui::Window& window, const Family& family, cl::BrowseParts<SlotIconList>& parts,
                    char (&locator)[40])
         : SlotBrowse(
-              window, list,
+              window, parts.list,
               {family.procedure,
                locator_control,
                family.close_button,
                {stale_caption, stale_changed, stale_deleted, stale_booked},
                {list_control, family.schedule_button, family.deletes ? family.delete_button : 0}},
-              {&companion, &resizer})
+              {&parts.companion, &parts.resizer})
         , family_(family)
         , locator_(locator) {}
 
@@ -222,37 +218,30 @@ private:
 void run_browse(const Family& family, ui::WindowDesc (*describe)(char (&)[40])) {
     char locator[40];
     data::blank(locator);
+    cl::BrowseSetup setup;
+    setup.list = browsedates_window::list;
+    for (const std::string& field : family.columns) {
+        setup.columns.push_back({field});
+    }
+    setup.orders = {{.order = family.order, .seeker = [&family] {
+                         return std::make_unique<cl::EntrySeeker>(family.locator_field,
+                                                                  browsedates_window::locator,
+                                                                  family.locator_picture);
+                     }}};
+    setup.filter = open_slot_filter;
+    setup.buttons.insert = browsedates_window::insert_button;
+    setup.buttons.change = family.schedule_button;
+    setup.buttons.erase = family.delete_button;
+    setup.buttons.select = family.select_button;
+    setup.buttons.query = browsedates_window::query_button;
+    setup.buttons.help = family.help_button;
+    setup.help_button = family.help_button;
+    setup.query = {family.procedure, family.query_fields};
+
     const ui::WindowDesc description = describe(locator);
     ui::Window window(description);
-    platform::db::File& file = data::dates_file();
-    views::View view(file, family.order);
-    SlotIconList list(window, browsedates_window::list, file, view);
-    for (const std::string& field : family.columns) {
-        list.add_column(field);
-    }
-    list.add_order(family.order, std::make_unique<cl::EntrySeeker>(family.locator_field,
-                                                                   browsedates_window::locator,
-                                                                   family.locator_picture));
-    list.set_filter(open_slot_filter);
-    cl::BrowseButtons buttons;
-    buttons.insert = browsedates_window::insert_button;
-    buttons.change = family.schedule_button;
-    buttons.erase = family.delete_button;
-    buttons.select = family.select_button;
-    buttons.query = browsedates_window::query_button;
-    buttons.help = family.help_button;
-    list.set_buttons(buttons);
-
-    cl::ExampleQuery query;
-    query.set_up(family.procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    for (const cl::QueryField& f : family.query_fields) {
-        query.add_field(f.expression, f.title, f.picture);
-    }
-    list.set_query(&query);
-
-    cl::ListBrowserCompanion companion(list, family.help_button);
-    cl::WindowResizer resizer(description);
-    OpenSlotBrowse browse(window, family, list, companion, resizer, locator);
+    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
+    OpenSlotBrowse browse(window, family, parts, locator);
     browse.add_form(1, call_booking_form);
     browse.run();
 }

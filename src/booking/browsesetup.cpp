@@ -3,13 +3,9 @@
 #include "booking/updatesetup.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
-#include "platform/classlib/seekers.h"
-#include "platform/classlib/thumb_scale.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/ui/window.h"
-#include "platform/views/view.h"
 #include "shell/procedures.h"
 
 #include <memory>
@@ -21,7 +17,6 @@ namespace {
 
 namespace cl = platform::classlib;
 namespace ui = platform::ui;
-namespace views = platform::views;
 using cl::Level;
 using namespace setup_browse;
 
@@ -108,35 +103,33 @@ private:
 } // namespace
 
 void Browsesetup() {
+    cl::BrowseSetup setup;
+    setup.list = list;
+    for (const char* field :
+         {"SET:RESOURCENAME", "SET:FROMDATE", "SET:TODATE", "SET:DAILYSTARTTIME",
+          "SET:DAILYENDTIME", "SET:ELIMINATESUNDAY", "SET:ELIMINATEMONDAY", "SET:ELIMINATETUESDAY",
+          "SET:ELIMINATEWEDNESDAY", "SET:ELIMINATETHURSDAY", "SET:ELIMINATEFRIDAY",
+          "SET:ELIMINATESATURDAY", "SET:POSTEDTODATEFILE"}) {
+        setup.columns.push_back({field});
+    }
+    setup.orders = {{.order = {data::SET_RESOURCE_NAME_SETUPS, {"SET:FROMDATE"}},
+                     .thumb = "SET:RESOURCENAME",
+                     .seeker = [] {
+                         return std::make_unique<cl::EntrySeeker>("SET:RESOURCENAME", find_entry,
+                                                                  "@s30");
+                     }}};
+    setup.filter = filter;
+    setup.buttons.insert = insert_button;
+    setup.buttons.change = change_button;
+    setup.buttons.erase = delete_button;
+    setup.buttons.help = help_button;
+    setup.help_button = help_button;
+
     const ui::WindowDesc description = browse_description();
     ui::Window window(description);
-    platform::db::File& file = data::setups_file();
-    views::View view(file);
-    cl::ListBrowser browser(window, list, file, view);
-    browser.add_column("SET:RESOURCENAME");
-    browser.add_column("SET:FROMDATE");
-    browser.add_column("SET:TODATE");
-    browser.add_column("SET:DAILYSTARTTIME");
-    browser.add_column("SET:DAILYENDTIME");
-    for (const char* flag : {"SET:ELIMINATESUNDAY", "SET:ELIMINATEMONDAY", "SET:ELIMINATETUESDAY",
-                             "SET:ELIMINATEWEDNESDAY", "SET:ELIMINATETHURSDAY",
-                             "SET:ELIMINATEFRIDAY", "SET:ELIMINATESATURDAY"}) {
-        browser.add_column(flag);
-    }
-    browser.add_column("SET:POSTEDTODATEFILE");
-    browser.add_order(views::Order{data::SET_RESOURCE_NAME_SETUPS, {"SET:FROMDATE"}},
-                      std::make_unique<cl::EntrySeeker>("SET:RESOURCENAME", find_entry, "@s30"),
-                      std::make_unique<cl::TextThumbScale>("SET:RESOURCENAME"));
-    browser.set_filter(filter);
-    cl::BrowseButtons buttons;
-    buttons.insert = insert_button;
-    buttons.change = change_button;
-    buttons.erase = delete_button;
-    buttons.help = help_button;
-    browser.set_buttons(buttons);
-
-    cl::ListBrowserCompanion companion(browser, help_button);
-    SetupBrowse browse(window, companion);
+    // The window keeps its size: the parts' resizer is not its companion.
+    cl::BrowseParts<> parts(window, description, data::setups_file(), setup);
+    SetupBrowse browse(window, parts.companion);
     browse.run();
 }
 

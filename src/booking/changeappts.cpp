@@ -5,9 +5,7 @@
 #include "data/records.h"
 #include "data/text.h"
 #include "maintenance/record_form.h"
-#include "platform/classlib/example_query.h"
-#include "platform/classlib/list_browser.h"
-#include "platform/classlib/list_browser_companion.h"
+#include "platform/classlib/browse_setup.h"
 #include "platform/classlib/seekers.h"
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_controller.h"
@@ -85,27 +83,24 @@ public:
 
 class ChangeBrowse : public cl::WindowController {
 public:
-    ChangeBrowse(ui::Window& window, SlotIconList& list, cl::ListBrowserCompanion& companion,
-                 cl::WindowResizer& resizer)
+    ChangeBrowse(ui::Window& window, cl::BrowseParts<SlotIconList>& parts)
         : WindowController(window, changeappts_window::procedure)
-        , list_(list)
-        , companion_(companion)
-        , resizer_(resizer) {}
+        , parts_(parts) {}
 
     Level setup() override {
         first_field = changeappts_window::list;
         add_close_button(changeappts_window::close_button, cl::responses::cancelled);
         add_update_file(*data::DatesAccess);
         use_file(*data::DatesRelations);
-        add_companion(companion_);
-        add_companion(resizer_);
+        add_companion(parts_.companion);
+        add_companion(parts_.resizer);
         return WindowController::setup();
     }
 
     // The list has just re-read the highlighted slot into the buffer: a slot that is no
     // longer as listed is refused, and the cancelled answer reloads the list.
     std::uint8_t call_form(int, std::uint8_t form_request) override {
-        const views::Row* row = list_.current();
+        const views::Row* row = parts_.list.current();
         if (row != nullptr && form_request != cl::requests::insert &&
             !data::dates_layout().same_record(row->data(), data::dates_file().record())) {
             ui::message(stale_text, stale_caption, ui::Icon::exclamation);
@@ -115,9 +110,7 @@ public:
     }
 
 private:
-    SlotIconList& list_;
-    cl::ListBrowserCompanion& companion_;
-    cl::WindowResizer& resizer_;
+    cl::BrowseParts<SlotIconList>& parts_;
 };
 
 // --- the change form -----------------------------------------------------------------------
@@ -403,37 +396,30 @@ void clearapptperson() {
 
 void changeappts() {
     namespace w = changeappts_window;
+    cl::BrowseSetup setup;
+    setup.list = w::list;
+    setup.columns = {{"DAT:DATE", "Date", "@d2"},
+                     {"DAT:DAY", "Day", "@s3"},
+                     {"DAT:TIME", "Time", "@t03"},
+                     {"DAT:LASTNAME", "Last Name", "@s20"},
+                     {"DAT:FIRSTNAME", " First Name", "@s16"},
+                     {"DAT:RESOURCENAME", "Resource", "@s30"},
+                     {"DAT:REASON", "Reason", "@s30"},
+                     {"DAT:ACCTNUM", "Acct Num", "@s14"}};
+    setup.orders = {{.order = {data::DAT_OPENDATES, {"DAT:RESOURCENAME"}},
+                     .seeker = [] { return std::make_unique<DateCharSeeker>("DAT:DATE"); }}};
+    setup.filter = booked_filter;
+    setup.buttons.change = w::change_button;
+    setup.buttons.select = w::select_button;
+    setup.buttons.query = w::find_button;
+    setup.buttons.help = w::help_button;
+    setup.help_button = w::help_button;
+    setup.query.family = w::procedure;
+
     const ui::WindowDesc description = browse_description();
     ui::Window window(description);
-    platform::db::File& file = data::dates_file();
-    const views::Order order{data::DAT_OPENDATES, {"DAT:RESOURCENAME"}};
-    views::View view(file, order);
-    SlotIconList list(window, w::list, file, view);
-    list.add_column("DAT:DATE", "Date", "@d2");
-    list.add_column("DAT:DAY", "Day", "@s3");
-    list.add_column("DAT:TIME", "Time", "@t03");
-    list.add_column("DAT:LASTNAME", "Last Name", "@s20");
-    list.add_column("DAT:FIRSTNAME", " First Name", "@s16");
-    list.add_column("DAT:RESOURCENAME", "Resource", "@s30");
-    list.add_column("DAT:REASON", "Reason", "@s30");
-    list.add_column("DAT:ACCTNUM", "Acct Num", "@s14");
-    list.add_order(order, std::make_unique<DateCharSeeker>("DAT:DATE"));
-    list.set_filter(booked_filter);
-    cl::BrowseButtons buttons;
-    buttons.change = w::change_button;
-    buttons.select = w::select_button;
-    buttons.query = w::find_button;
-    buttons.help = w::help_button;
-    list.set_buttons(buttons);
-
-    cl::ExampleQuery query;
-    query.set_up(w::procedure, cl::frame_context().settings, true, "QkQBE.ico", "QkLoad.ico");
-    list.query_fields_from_columns(query);
-    list.set_query(&query);
-
-    cl::ListBrowserCompanion companion(list, w::help_button);
-    cl::WindowResizer resizer(description);
-    ChangeBrowse browse(window, list, companion, resizer);
+    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
+    ChangeBrowse browse(window, parts);
     browse.add_form(1, chgappt2);
     browse.run();
 }

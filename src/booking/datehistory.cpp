@@ -118,18 +118,13 @@ void DateHistory() {
                     {"UPPER(Dat:IDNUM)", "ID Number", "@s20"},
                     {"UPPER(Dat:Booked)", "Booked (Y/N)"}}};
 
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
-    SlotBrowse browse(window, parts.list,
-                      {procedure,
-                       list,
-                       close_button,
-                       {stale_caption, stale_changed, stale_deleted, stale_changed},
-                       {list, change_button, delete_button}},
-                      {&parts.companion, &parts.resizer});
-    browse.add_form(1, Updateintdate1);
-    browse.run();
+    run_slot_browse(browse_description(), setup,
+                    {procedure,
+                     list,
+                     close_button,
+                     {stale_caption, stale_changed, stale_deleted, stale_changed},
+                     {list, change_button, delete_button}},
+                    Updateintdate1);
 }
 
 void Updateintdate1() {

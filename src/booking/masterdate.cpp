@@ -110,19 +110,14 @@ void masterdate() {
     setup.buttons.help = help_button;
     setup.help_button = help_button;
 
-    const ui::WindowDesc description = browse_description();
-    ui::Window window(description);
-    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), setup);
-    SlotBrowse browse(window, parts.list,
-                      {procedure,
-                       list,
-                       close_button,
-                       {stale_caption, stale_changed, stale_deleted, stale_changed},
-                       {list, change_button, delete_button},
-                       true},
-                      {&parts.companion, &parts.resizer});
-    browse.add_form(1, UpdateintdateM);
-    browse.run();
+    run_slot_browse(browse_description(), setup,
+                    {procedure,
+                     list,
+                     close_button,
+                     {stale_caption, stale_changed, stale_deleted, stale_changed},
+                     {list, change_button, delete_button},
+                     true},
+                    UpdateintdateM);
 }
 
 void UpdateintdateM() {

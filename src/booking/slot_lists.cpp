@@ -149,4 +149,13 @@ Level SlotBrowse::dispatch_event(const ui::Event& event) {
     return WindowController::dispatch_event(event);
 }
 
+void run_slot_browse(const ui::WindowDesc& description, const cl::BrowseSetup& list,
+                     SlotBrowse::Setup setup, std::function<void()> form) {
+    ui::Window window(description);
+    cl::BrowseParts<SlotIconList> parts(window, description, data::dates_file(), list);
+    SlotBrowse browse(window, parts.list, std::move(setup), {&parts.companion, &parts.resizer});
+    browse.add_form(1, std::move(form));
+    browse.run();
+}
+
 } // namespace halvorin::booking

@@ -4,7 +4,9 @@
 //     SlotIconList list(window, control, file, view);  // marked icon booked, open folder open
 //     StaleRowGuard guard(list, texts, controls);      // no row that changed reaches a form
 //     SlotBrowse browse(window, list, setup, companions); // a browse whose updates go to form 1
+//     run_slot_browse(description, list_setup, setup, form); // such a browse over the slots
 
+#include "platform/classlib/browse_setup.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/ui/description.h"
@@ -12,6 +14,7 @@
 #include "platform/views/view.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,5 +103,11 @@ private:
     std::vector<platform::classlib::WindowCompanion*> companions_;
     StaleRowGuard stale_;
 };
+
+// Opens `description` with its list over the slots file as `list` describes, its resizer and
+// the list's companion, and runs a slot browse whose updates go to `form`.
+void run_slot_browse(const platform::ui::WindowDesc& description,
+                     const platform::classlib::BrowseSetup& list, SlotBrowse::Setup setup,
+                     std::function<void()> form);
 
 } // namespace halvorin::booking
