@@ -11,8 +11,6 @@
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_controller.h"
 #include "platform/classlib/window_resizer.h"
-#include "platform/format/clock.h"
-#include "platform/format/picture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 #include "platform/views/view.h"
@@ -29,7 +27,6 @@ namespace halvorin::booking {
 
 namespace cl = platform::classlib;
 namespace db = platform::db;
-namespace fmt = platform::format;
 namespace ui = platform::ui;
 namespace views = platform::views;
 using cl::Level;
@@ -274,11 +271,8 @@ public:
     Level on_selected(int control) override {
         Level l = WindowController::on_selected(control);
         data::Dates& slot = data::dates_record();
-        if (control == booking_form::memo_box && data::is_blank(slot.memo)) {
-            data::assign(slot.memo, memo_stamp());
-            window().display();
-            window().press_key(ui::keys::end);
-            window().press_key(ui::keys::enter);
+        if (control == booking_form::memo_box) {
+            maintenance::stamp_blank_memo(window(), slot.memo);
         }
         if (control == booking_form::duration_entry) {
             previous_duration_ = slot.duration;
@@ -361,18 +355,6 @@ private:
 
 void register_booking_form() {
     shell::register_procedure(booking_form::procedure, Updateintdate);
-}
-
-std::string memo_stamp() {
-    auto date = fmt::Picture::parse("@D1");
-    auto time = fmt::Picture::parse("@T4");
-    std::string text = date.value().format(fmt::today());
-    text += ' ';
-    text += time.value().format(fmt::clock_time());
-    text += ", By:";
-    text += shell::clipped(shell::OperatorRealName);
-    text += ':';
-    return text;
 }
 
 void stampbooking() {

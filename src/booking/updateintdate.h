@@ -7,6 +7,8 @@
 // PendingResponse. stampbooking marks the slot in the buffer as booked by the logged-on
 // operator; the history and complete-access forms run it too.
 
+#include "maintenance/memo_stamp.h"
+
 #include <string>
 
 namespace halvorin::booking {
@@ -14,9 +16,8 @@ namespace halvorin::booking {
 void Updateintdate();
 void stampbooking();
 
-// The text a blank memo gets when it receives the focus: the date (@D1), a blank, the time
-// (@T4), ", By:", the logged-on operator's name, ":".
-std::string memo_stamp();
+// The text a blank memo gets when it receives the focus, as a person's notes get it.
+using maintenance::memo_stamp;
 
 // Registers "Updateintdate" in the procedure registry, where the open-slot browses find it.
 void register_booking_form();

@@ -3,12 +3,10 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/memo_stamp.h"
 #include "maintenance/query_browse.h"
 #include "maintenance/record_form.h"
-#include "platform/format/clock.h"
-#include "platform/format/picture.h"
 #include "platform/ui/window.h"
-#include "shell/globals.h"
 
 #include <algorithm>
 
@@ -21,11 +19,6 @@ using cl::Level;
 namespace {
 
 using ui::Variable;
-
-std::string formatted(std::string_view picture, double value) {
-    auto p = platform::format::Picture::parse(picture);
-    return p ? p.value().format(value) : std::string();
-}
 
 ui::WindowDesc browse_description() {
     using namespace people_browse;
@@ -155,25 +148,14 @@ public:
 
     Level on_selected(int control) override {
         Level level = RecordForm::on_selected(control);
-        data::People& p = data::people_record();
-        if (control == people_form::notes_box && data::is_blank(p.notes)) {
-            data::assign(p.notes, notes_stamp());
-            window().display();
-            // The operator goes on typing on the line below the stamp.
-            window().press_key(ui::keys::end);
-            window().press_key(ui::keys::enter);
+        if (control == people_form::notes_box) {
+            stamp_blank_memo(window(), data::people_record().notes);
         }
         return level;
     }
 };
 
 } // namespace
-
-std::string notes_stamp() {
-    return formatted("@D1", platform::format::today()) + " " +
-           formatted("@T4", platform::format::clock_time()) +
-           ", By:" + std::string(shell::clipped(shell::OperatorRealName)) + ":";
-}
 
 void BrowsePeople() {
     using namespace people_browse;

@@ -13,10 +13,6 @@ namespace halvorin::maintenance {
 void BrowsePeople();
 void UpdatePeople();
 
-// The stamp the notes get when the operator enters them while they are blank: the date
-// (@D1), a blank, the time (@T4), ", By:", the logged-on operator's name, ":".
-std::string notes_stamp();
-
 namespace people_browse {
 inline constexpr const char* title = "Browse the People File";
 enum : int {
