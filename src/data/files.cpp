@@ -99,41 +99,28 @@ PeopleImport& people_import_record() {
 
 namespace {
 
-// A memo bound for filter expressions as a text of its full width.
-void bind_memo(expr::NameTable& names, db::File& file, std::string_view field_name,
-               std::string_view bound_name) {
-    const int index = file.layout().find(field_name);
-    const std::size_t width = file.layout().field(index).size;
-    db::File* f = &file;
-    names.add(bound_name, [f, index, width] {
-        std::string text(f->layout().text(index, f->record()));
-        text.resize(width, ' ');
-        return expr::Value::text(std::move(text));
-    });
-}
-
-class DatesFileAccess final : public FileAccess {
+// A file with a memo, which filter expressions see as a text of its full width.
+class MemoFileAccess final : public FileAccess {
 public:
+    MemoFileAccess(std::string_view field_name, std::string_view bound_name)
+        : field_name_(field_name)
+        , bound_name_(bound_name) {}
+
     void bind_record(expr::NameTable& names) override {
         FileAccess::bind_record(names);
-        bind_memo(names, file(), "DAT:MEMO", "Dat:Memo");
+        db::File* f = &file();
+        const int index = f->layout().find(field_name_);
+        const std::size_t width = f->layout().field(index).size;
+        names.add(bound_name_, [f, index, width] {
+            std::string text(f->layout().text(index, f->record()));
+            text.resize(width, ' ');
+            return expr::Value::text(std::move(text));
+        });
     }
-};
 
-class PeopleFileAccess final : public FileAccess {
-public:
-    void bind_record(expr::NameTable& names) override {
-        FileAccess::bind_record(names);
-        bind_memo(names, file(), "PEO:NOTES", "Peo:NOTES");
-    }
-};
-
-class ReasonsFileAccess final : public FileAccess {
-public:
-    void bind_record(expr::NameTable& names) override {
-        FileAccess::bind_record(names);
-        bind_memo(names, file(), "KEY:DESCRIPTION", "Key:Description");
-    }
+private:
+    std::string_view field_name_;
+    std::string_view bound_name_;
 };
 
 // Shuts its access object down and clears both global references around the base teardown.
@@ -157,10 +144,10 @@ private:
 };
 
 struct Objects {
-    DatesFileAccess dates_access;
+    MemoFileAccess dates_access{"DAT:MEMO", "Dat:Memo"};
     FileAccess setups_access, resources_access, operators_access, holiday_access;
-    PeopleFileAccess people_access;
-    ReasonsFileAccess reasons_access;
+    MemoFileAccess people_access{"PEO:NOTES", "Peo:NOTES"};
+    MemoFileAccess reasons_access{"KEY:DESCRIPTION", "Key:Description"};
     FileAccess export_access, import_access;
 
     DataFileRelations dates{DatesAccess, DatesRelations};
