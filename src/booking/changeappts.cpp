@@ -118,16 +118,9 @@ private:
 ui::WindowDesc form_description(data::Dates& s) {
     using ui::Variable;
     using namespace chgappt2_form;
-    ui::WindowDesc d;
-    d.title = "Change An Appointment or Enter Additional Data";
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 355, 200};
+    ui::WindowDesc d = maintenance::child_window("Change An Appointment or Enter Additional Data",
+                                                 procedure, 355, 200);
     d.icon = "Clkcal.ico";
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = procedure;
-    d.resizable = true;
-    d.min_width = 355;
-    d.min_height = 200;
     constexpr int px = 10, ex = 62, rpx = 176, rex = 258;
     auto row = [](int n) { return 22 + 13 * n; };
     // The last and first names show their whole fields: a shorter picture would cut a

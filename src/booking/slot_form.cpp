@@ -4,6 +4,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "data/text.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_resizer.h"
 #include "platform/ui/dialogs.h"
@@ -127,16 +128,8 @@ bool SlotFieldHistory::recall(ui::Window& window, std::span<const int> recalled,
 ui::WindowDesc slot_form_description(data::Dates& s, data::People& p, const SlotFormLook& look) {
     using ui::Align;
     using ui::Variable;
-    ui::WindowDesc d;
-    d.title = look.title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 376, 222};
+    ui::WindowDesc d = maintenance::child_window(look.title, look.help_topic, 376, 222);
     d.icon = "Clkcal.ico";
-    d.font = ui::font("MS Sans Serif", 8);
-    d.help_topic = look.help_topic;
-    d.resizable = true;
-    d.min_width = 376;
-    d.min_height = 222;
     constexpr int px = 10, ex = 62, rpx = 190, rex = 240;
     auto row = [](int n) { return 22 + 13 * n; };
     std::vector<ui::ControlDesc> general = {

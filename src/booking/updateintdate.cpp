@@ -6,6 +6,7 @@
 #include "data/text.h"
 #include "maintenance/people.h"
 #include "maintenance/reasons.h"
+#include "maintenance/record_form.h"
 #include "platform/classlib/drop_list.h"
 #include "platform/classlib/drop_list_companion.h"
 #include "platform/classlib/toolbar_router.h"
@@ -61,15 +62,8 @@ struct LastNameText {
 
 ui::WindowDesc form_description(data::Dates& s, data::Reasons& r, LastNameText& last) {
     using ui::Variable;
-    ui::WindowDesc d;
-    d.title = booking_form::title;
-    d.kind = ui::WindowKind::child;
-    d.at = {0, 0, 376, 220};
+    ui::WindowDesc d = maintenance::child_window(booking_form::title, "", 376, 220);
     d.icon = "Clkcal.ico";
-    d.font = ui::font("MS Sans Serif", 8);
-    d.resizable = true;
-    d.min_width = 376;
-    d.min_height = 220;
     constexpr int px = 10, ex = 66, rpx = 190, rex = 240;
     auto row = [](int n) { return 22 + 13 * n; };
     d.controls = {
