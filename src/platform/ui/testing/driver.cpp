@@ -773,6 +773,10 @@ void Driver::key(KeyCode key) {
     run();
 }
 
+int Driver::beeps() const {
+    return detail::beeps_sounded;
+}
+
 bool Driver::help_showing() const {
     return detail::help_widget() != nullptr;
 }
