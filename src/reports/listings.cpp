@@ -331,13 +331,9 @@ void printresources() {
 
 void setsels() {
     using namespace setsels_window;
-    maintenance::QueryBrowseSetup setup = report_browse_setup("setsels", "prtsetups",
-                                                              {.list = list,
-                                                               .sheet = sheet,
-                                                               .query_button = query_button,
-                                                               .print_button = print_button,
-                                                               .help_button = help_button,
-                                                               .close_button = close_button});
+    maintenance::QueryBrowseSetup setup =
+        report_browse_setup("setsels", "prtsetups",
+                            {list, sheet, query_button, print_button, help_button, close_button});
     setup.list.columns = {{"SET:RESOURCENAME", "Resource Name", "@s30"},
                           {"SET:FROMDATE", "From Date", "@D02"},
                           {"SET:TODATE", "To Date", "@D02"},

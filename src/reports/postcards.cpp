@@ -168,13 +168,9 @@ void postcards() {
 
 void prepostcards() {
     using namespace prepostcards_window;
-    maintenance::QueryBrowseSetup setup = report_browse_setup("prepostcards", "postcards",
-                                                              {.list = list,
-                                                               .sheet = sheet,
-                                                               .query_button = query_button,
-                                                               .print_button = print_button,
-                                                               .help_button = help_button,
-                                                               .close_button = close_button});
+    maintenance::QueryBrowseSetup setup =
+        report_browse_setup("prepostcards", "postcards",
+                            {list, sheet, query_button, print_button, help_button, close_button});
     setup.list.columns = {{"DAT:RESOURCENAME", "Resource Name", "@s30"},
                           {"DAT:DATE", "Date", "@D02"},
                           {"DAT:TIME", "Time", "@t03"},

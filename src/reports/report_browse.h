@@ -4,7 +4,9 @@
 // button and the part of their set-up that hands the filter over. Where the controls stand
 // and what the buttons say is each browse's own.
 //
-//     maintenance::QueryBrowseSetup setup = report_browse_setup("usersel", "prtselday", {...});
+//     auto setup = report_browse_setup("usersel", "prtselday",
+//                                      {list, sheet, query_button, print_button, help_button,
+//                                       close_button});
 //     setup.list.columns = ...; // then what is the browse's own
 
 #include "maintenance/query_browse.h"
@@ -22,7 +24,7 @@ platform::ui::ColumnDesc right_column(std::string header, int width, std::string
 // The button that prints what the completed query selects.
 platform::ui::ControlDesc print_report_button(std::string text);
 
-// The browse's controls that its set-up names.
+// The browse's controls that its set-up names, in this order.
 struct ReportBrowseControls {
     int list;
     int sheet;

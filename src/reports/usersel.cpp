@@ -173,12 +173,7 @@ void usersel() {
     using namespace usersel_window;
     maintenance::QueryBrowseSetup setup =
         report_browse_setup("usersel", std::string(prtselday_name),
-                            {.list = list,
-                             .sheet = sheet,
-                             .query_button = query_button,
-                             .print_button = print_button,
-                             .help_button = help_button,
-                             .close_button = close_button});
+                            {list, sheet, query_button, print_button, help_button, close_button});
     for (const char* field :
          {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME", "DAT:FIRSTNAME",
           "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM", "DAT:SETUPRECNUMBER"}) {
