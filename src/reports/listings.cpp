@@ -275,11 +275,10 @@ ui::WindowDesc setsels_description() {
         return right_column(std::move(header), 80, std::move(picture));
     };
     d.controls = {
-        ui::list({left("Resource Name", "@s30"), right("From Date", "@D02"),
-                  right("To Date", "@D02"), right("Daily Start Time", "@T03"),
-                  right("Daily End Time", "@T03")})
-            .at_(8, 20, 342, 143) // inside the sheet's border, not on it
-            .hint_("Browsing Records"),
+        browse_list({left("Resource Name", "@s30"), right("From Date", "@D02"),
+                     right("To Date", "@D02"), right("Daily Start Time", "@T03"),
+                     right("Daily End Time", "@T03")})
+            .at_(8, 20, 342, 143), // inside the sheet's border, not on it
         ui::sheet({ui::tab("Resources By Name", {})}).at_(4, 4, 350, 162),
         ui::button("Select Data First").at_(39, 170, 102, 14),
         print_report_button("Then Print Report").at_(153, 170, 79, 17),

@@ -141,12 +141,11 @@ ui::WindowDesc prepostcards_description() {
     ui::WindowDesc d = maintenance::child_window(std::string(prepostcards_window::title),
                                                  "prepostcards", 358, 201);
     d.controls = {
-        ui::list({left_column("Resource Name", 80, "@s30"), right_column("Date", 56, "@D02"),
-                  right_column("Time", 43, "@t03"), left_column("Day", 20, "@s3"),
-                  left_column("LASTNAME", 100, "@s25"), left_column("FIRSTNAME", 80, "@s20"),
-                  left_column("Company Name", 80, "@s35")})
-            .at_(8, 20, 342, 156)
-            .hint_("Browsing Records"),
+        browse_list({left_column("Resource Name", 80, "@s30"), right_column("Date", 56, "@D02"),
+                     right_column("Time", 43, "@t03"), left_column("Day", 20, "@s3"),
+                     left_column("LASTNAME", 100, "@s25"), left_column("FIRSTNAME", 80, "@s20"),
+                     left_column("Company Name", 80, "@s35")})
+            .at_(8, 20, 342, 156),
         ui::sheet({ui::tab("", {})}).at_(4, 4, 350, 176),
         ui::button("First Select Records").at_(8, 183, 90, 14),
         print_report_button("Then Print Labels").at_(104, 182, 90, 17),

@@ -16,6 +16,10 @@ ui::ColumnDesc right_column(std::string header, int width, std::string picture) 
         .indent_(2, 2);
 }
 
+ui::ControlDesc browse_list(std::vector<ui::ColumnDesc> columns) {
+    return ui::list(std::move(columns)).hint_("Browsing Records");
+}
+
 ui::ControlDesc print_report_button(std::string text) {
     return ui::button(std::move(text))
         .icon_("PRINT.ICO")

@@ -13,6 +13,7 @@
 #include "platform/ui/description.h"
 
 #include <string>
+#include <vector>
 
 namespace halvorin::reports {
 
@@ -20,6 +21,9 @@ namespace halvorin::reports {
 platform::ui::ColumnDesc left_column(std::string header, int width, std::string picture);
 // A list column of dates, times or numbers: right-aligned under a centred header.
 platform::ui::ColumnDesc right_column(std::string header, int width, std::string picture);
+
+// The list of the browse's rows, over `columns`.
+platform::ui::ControlDesc browse_list(std::vector<platform::ui::ColumnDesc> columns);
 
 // The button that prints what the completed query selects.
 platform::ui::ControlDesc print_report_button(std::string text);

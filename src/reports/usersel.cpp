@@ -139,19 +139,18 @@ ui::WindowDesc usersel_description() {
     d.controls = {
         ui::button("First Select Data").at_(8, 4, 80, 14),
         print_report_button("Then Print Report").at_(94, 2, 80, 17),
-        ui::sheet(
-            {ui::tab("Date Order",
-                     {ui::list({left_column("Resource Name", 80, "@s30"),
-                                right_column("Date", 53, "@D02"), right_column("Time", 39, "@t03"),
-                                left_column("Day", 19, "@s3"), left_column("LASTNAME", 80, "@s25"),
-                                left_column("FIRSTNAME", 80, "@s20"),
-                                left_column("Acct Num", 60, "@s14"),
-                                left_column("KEYWORDDESCRIPTION", 80, "@s30"),
-                                right_column("IDNUMBER", 64, "@n-14"),
-                                // Carried for the row, not shown.
-                                ui::column("", 0, "@s20").hidden_()})
-                          .at_(8, 38, 339, 110)
-                          .hint_("Browsing Records")})})
+        ui::sheet({ui::tab("Date Order",
+                           {browse_list(
+                                {left_column("Resource Name", 80, "@s30"),
+                                 right_column("Date", 53, "@D02"), right_column("Time", 39, "@t03"),
+                                 left_column("Day", 19, "@s3"), left_column("LASTNAME", 80, "@s25"),
+                                 left_column("FIRSTNAME", 80, "@s20"),
+                                 left_column("Acct Num", 60, "@s14"),
+                                 left_column("KEYWORDDESCRIPTION", 80, "@s30"),
+                                 right_column("IDNUMBER", 64, "@n-14"),
+                                 // Carried for the row, not shown.
+                                 ui::column("", 0, "@s20").hidden_()})
+                                .at_(8, 38, 339, 110)})})
             .at_(4, 22, 347, 130),
         ui::button("Close").at_(256, 153, 45, 14),
         ui::button("Help").at_(305, 153, 45, 14),
