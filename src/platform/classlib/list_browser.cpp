@@ -699,28 +699,7 @@ int ListBrowser::ask(int req) {
         if (nav == toolbar::down && left) {
             moved_on = current() != nullptr;
         } else {
-            switch (nav) {
-            case toolbar::down:
-                down();
-                break;
-            case toolbar::up:
-                up();
-                break;
-            case toolbar::page_down:
-                page_down();
-                break;
-            case toolbar::page_up:
-                page_up();
-                break;
-            case toolbar::first:
-                home();
-                break;
-            case toolbar::last:
-                end();
-                break;
-            default:
-                break;
-            }
+            (void)toolbar_move(nav);
             moved_on = current() != nullptr && current()->position != was;
         }
         if (!moved_on) {
@@ -956,24 +935,6 @@ bool ListBrowser::toolbar_button(int b) {
             select_current();
         }
         return true;
-    case toolbar::last:
-        end();
-        return true;
-    case toolbar::first:
-        home();
-        return true;
-    case toolbar::page_down:
-        page_down();
-        return true;
-    case toolbar::page_up:
-        page_up();
-        return true;
-    case toolbar::down:
-        down();
-        return true;
-    case toolbar::up:
-        up();
-        return true;
     case toolbar::locate:
         if (auto* e = dynamic_cast<EntrySeeker*>(seeker())) {
             window_.select(e->entry());
@@ -983,6 +944,31 @@ bool ListBrowser::toolbar_button(int b) {
         return true;
     case toolbar::help:
         ui::show_help(window_.help_topic());
+        return true;
+    default:
+        return toolbar_move(b);
+    }
+}
+
+bool ListBrowser::toolbar_move(int button) {
+    switch (button) {
+    case toolbar::down:
+        down();
+        return true;
+    case toolbar::up:
+        up();
+        return true;
+    case toolbar::page_down:
+        page_down();
+        return true;
+    case toolbar::page_up:
+        page_up();
+        return true;
+    case toolbar::first:
+        home();
+        return true;
+    case toolbar::last:
+        end();
         return true;
     default:
         return false;
