@@ -321,13 +321,16 @@ TEST_F(Holidays, AnUnreadableDateKeepsTheFormOpenOnTheDate) {
     b.press(hb::insert_button);
     auto f = driver.window(hf::insert_title);
     f.type(hf::name_entry, "Typo");
+    const int beeps = driver.beeps();
     f.type(hf::date_entry, "13/45/2027");
+    EXPECT_EQ(driver.beeps(), beeps + 1) << "a refused entry sounds";
     ASSERT_TRUE(driver.box()) << "leaving the entry says why it was refused";
     EXPECT_EQ(driver.box()->caption, "Invalid Entry");
     EXPECT_NE(driver.box()->text.find("13/45/2027"), std::string::npos) << driver.box()->text;
     driver.answer(ui::buttons::ok);
     f.press(hf::ok_button);
     EXPECT_FALSE(driver.box()) << "told once for the same text";
+    EXPECT_EQ(driver.beeps(), beeps + 2) << "but it sounds again";
     ASSERT_TRUE(driver.has_window(hf::insert_title));
     EXPECT_EQ(f.focused(), hf::date_entry);
     EXPECT_EQ(f.text(hf::date_entry), "13/45/2027") << "what was typed stays to be put right";

@@ -285,6 +285,7 @@ TEST_F(Logon, AFunctionStartedBeforeOkFindsNobodyLoggedOn) {
 TEST_F(Logon, ARejectedEntryShowsTheStopBoxAndSelectsTheEntryAgain) {
     auto w = open_logon();
     w.type(password_entry, "abc");
+    const int beeps = driver.beeps();
     ASSERT_TRUE(ui::post(w.handle(), ui::Event{ui::EventKind::rejected, password_entry}));
     driver.run();
     ASSERT_TRUE(driver.box());
@@ -292,11 +293,13 @@ TEST_F(Logon, ARejectedEntryShowsTheStopBoxAndSelectsTheEntryAgain) {
     driver.answer(ui::buttons::ignore);
     EXPECT_TRUE(w.is_open());
     EXPECT_EQ(focus_when_active(w), password_entry);
-    // With the exact text nothing is refused.
+    EXPECT_EQ(driver.beeps(), beeps + 1);
+    // With the exact text there is no stop box, only the sound.
     w.type(password_entry, "ABC");
     ASSERT_TRUE(ui::post(w.handle(), ui::Event{ui::EventKind::rejected, password_entry}));
     driver.run();
     EXPECT_FALSE(driver.box());
+    EXPECT_EQ(driver.beeps(), beeps + 2);
     w.press(cancel_button);
 }
 

@@ -403,8 +403,10 @@ Level WindowController::dispatch_event(const ui::Event& event) {
 }
 
 Level WindowController::on_rejected(int control) {
+    ui::beep();
     const std::string why = window_.refusal(control);
     if (why.empty()) {
+        window_.select(control);
         return Level::benign;
     }
     const std::string typed = window_.text(control);

@@ -156,7 +156,14 @@ std::vector<BoxRecord*> open_boxes() {
     return boxes();
 }
 
+int beeps_sounded = 0;
+
 } // namespace detail
+
+void beep() {
+    ++detail::beeps_sounded;
+    QApplication::beep();
+}
 
 std::string button_name(Buttons button) {
     switch (button) {

@@ -41,6 +41,9 @@ Buttons message(std::string_view text, std::string_view caption = {}, Icon icon 
 // program at once (runtime::halt); Ignore returns.
 void stop(std::string_view text);
 
+// The warning sound, for an entry the window refuses.
+void beep();
+
 // The printer set-up dialog, on the shared printer the reports use. Waits on a program
 // thread; from the root it only shows the dialog. True when the operator confirmed.
 bool printer_setup();

@@ -226,6 +226,7 @@ struct BoxRecord {
     bool is_popup = false;
 };
 std::vector<BoxRecord*> open_boxes();
+extern int beeps_sounded; // for the test driver: a sound leaves nothing else to look at
 
 } // namespace platform::ui::detail
 

@@ -773,6 +773,10 @@ void Driver::key(KeyCode key) {
     run();
 }
 
+int Driver::beeps() const {
+    return detail::beeps_sounded;
+}
+
 bool Driver::help_showing() const {
     return detail::help_widget() != nullptr;
 }
@@ -832,7 +836,8 @@ std::string Driver::screenshot(std::string_view name) const {
     QList<QWidget*> tops;
     QRect desk;
     WindowImpl* frame = detail::frame_window();
-    if (frame && frame->main && frame->main->isVisible()) {
+    const bool has_frame = frame && frame->main && frame->main->isVisible();
+    if (has_frame) {
         tops << frame->main;
     }
     for (QWidget* t : QApplication::topLevelWidgets()) {
@@ -840,6 +845,16 @@ std::string Driver::screenshot(std::string_view name) const {
             tops << t;
         }
     }
+    // The toolkit lists windows in no stacking order: the active window and the boxes and
+    // menus above it are drawn last, as the operator sees them on top.
+    auto layer = [](QWidget* t) {
+        if (t->windowType() == Qt::Popup || qobject_cast<QMessageBox*>(t)) {
+            return 2;
+        }
+        return t == QApplication::activeWindow() ? 1 : 0;
+    };
+    std::stable_sort(tops.begin() + (has_frame ? 1 : 0), tops.end(),
+                     [&](QWidget* a, QWidget* b) { return layer(a) < layer(b); });
     for (QWidget* t : tops) {
         desk |= t->frameGeometry().adjusted(-1, -23, 1, 1); // with the title bar drawn below
     }

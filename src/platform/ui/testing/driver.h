@@ -149,6 +149,8 @@ public:
     // A key on the keyboard: it goes to an open pop-up menu, else to the active window.
     void key(KeyCode key);
 
+    int beeps() const; // warning sounds so far
+
     bool help_showing() const;
     std::string help_topic() const;
     std::vector<std::string> help_contents() const; // the help window's contents list, as shown
