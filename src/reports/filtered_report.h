@@ -5,9 +5,12 @@
 // the unfiltered file.
 
 #include "platform/classlib/previewed_report.h"
+#include "platform/classlib/report_controller.h"
+#include "platform/ui/window.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace halvorin::reports {
 
@@ -17,9 +20,23 @@ std::string listing_filter_error_text(std::string_view reason);
 
 class FilteredReport : public platform::classlib::PreviewedReport {
 public:
-    using PreviewedReport::PreviewedReport;
+    // Prints the records of `relations`' primary file that `filter` selects, in `key`'s
+    // order, the progress stepped by `step_field`'s text, the global names bound for the
+    // filter. Tests: `*observer`, when set, sees each finished document.
+    FilteredReport(platform::ui::Window& window, std::string procedure,
+                   platform::classlib::FileRelations& relations, int key, const char* step_field,
+                   platform::report::Layout layout, std::string filter, const Observer* observer);
 
     platform::classlib::Level read_next() override;
 };
+
+// Builds `Report` over a progress window, from the window and `args`, and runs it on the
+// calling thread.
+template <class Report, class... Args>
+void run_in_progress_window(Args&&... args) {
+    platform::ui::Window window(platform::classlib::progress_window());
+    Report report(window, std::forward<Args>(args)...);
+    report.run();
+}
 
 } // namespace halvorin::reports

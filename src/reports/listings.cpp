@@ -6,6 +6,7 @@
 #include "maintenance/record_form.h"
 #include "platform/classlib/thumb_scale.h"
 #include "platform/ui/window.h"
+#include "reports/report_browse.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
@@ -68,6 +69,12 @@ void add_box(rp::Layout& l, rp::Rect box, std::vector<int> columns) {
     }
 }
 
+void add_to_header(rp::Layout& l, std::vector<rp::Item> items) {
+    for (rp::Item& item : items) {
+        l.header->items.push_back(std::move(item));
+    }
+}
+
 // A detail band: its items, the column lines over its height and the closing rule.
 rp::Band band(int height, std::vector<rp::Item> items, std::vector<int> columns, int rule_x,
               int rule_y) {
@@ -81,20 +88,18 @@ rp::Band band(int height, std::vector<rp::Item> items, std::vector<int> columns,
 rp::Layout setups_layout() {
     rp::Layout l = frame_layout("Resource Setup Report", {1000, 2080, 6000, 6917}, 1083, true);
     add_box(l, {10, 260, page_width, 820}, {2000, 2854, 4000});
-    for (rp::Item item : {
-             heading(73, 333, "This is the schedule set up for"),
-             heading(73, 542, "the following Resources:"),
-             heading(2052, 354, "From Date"),
-             heading(2052, 542, "To Date"),
-             heading(2917, 354, "Daily Start Time"),
-             heading(2917, 542, "Daily End Time"),
-             heading(2917, 729, "Time Interval"),
-             heading(4052, 333, "Days Eliminated "),
-             heading(4052, 521, "From Schedule"),
-             heading(4052, 844, "Su   Mo   Tu   We   Th   Fr   Sa"),
-         }) {
-        l.header->items.push_back(std::move(item));
-    }
+    add_to_header(l, {
+                         heading(73, 333, "This is the schedule set up for"),
+                         heading(73, 542, "the following Resources:"),
+                         heading(2052, 354, "From Date"),
+                         heading(2052, 542, "To Date"),
+                         heading(2917, 354, "Daily Start Time"),
+                         heading(2917, 542, "Daily End Time"),
+                         heading(2917, 729, "Time Interval"),
+                         heading(4052, 333, "Days Eliminated "),
+                         heading(4052, 521, "From Schedule"),
+                         heading(4052, 844, "Su   Mo   Tu   We   Th   Fr   Sa"),
+                     });
     std::vector<rp::Item> items = {
         rp::field("SET:RESOURCENAME", "@s30", {52, 146, 1927, 208}),
         rp::text({73, 396}, "Dates Posted?"),
@@ -121,8 +126,7 @@ rp::Layout setups_layout() {
 rp::Layout reasons_layout() {
     rp::Layout l = frame_layout("Report the Reasons File", {1000, 1540, 6000, 7458}, 542, true);
     add_box(l, {0, 260, page_width, 280}, {3000});
-    l.header->items.push_back(heading(73, 323, "Reason"));
-    l.header->items.push_back(heading(3094, 333, "Partial Description"));
+    add_to_header(l, {heading(73, 323, "Reason"), heading(3094, 333, "Partial Description")});
     std::vector<rp::Item> items = {
         rp::field("KEY:REASON", "@s30", {63, 73, 2900, 170}),
         rp::text_box("KEY:DESCRIPTION", {3021, 21, 2948, 677}),
@@ -188,15 +192,13 @@ rp::Layout people_layout() {
 rp::Layout resources_layout() {
     rp::Layout l = frame_layout("Report the Resources File", {1000, 1720, 6000, 7281}, 719, false);
     add_box(l, {0, 260, page_width, 460}, {1500, 3000, 4500});
-    for (rp::Item item : {
-             heading(50, 310, "Name"),
-             heading(1573, 292, "Type"),
-             heading(1550, 310, ""),
-             heading(3050, 310, "General Purpose"),
-             heading(4550, 310, "Lunch Hour"),
-         }) {
-        l.header->items.push_back(std::move(item));
-    }
+    add_to_header(l, {
+                         heading(50, 310, "Name"),
+                         heading(1573, 292, "Type"),
+                         heading(1550, 310, ""),
+                         heading(3050, 310, "General Purpose"),
+                         heading(4550, 310, "Lunch Hour"),
+                     });
     // The lunch fields are texts of standard-time digits; the time picture reads them so.
     std::vector<rp::Item> items = {
         rp::field("RES:NAME", "@s20", {50, 50, 1400, 170}),
@@ -244,13 +246,8 @@ public:
 private:
     Listing(ui::Window& window, ListingKind kind, const ListingFile& file, std::string filter)
         : FilteredReport(window, std::string(file.name), *file.relations(), file.key,
-                         std::make_unique<cl::TextThumbScale>(
-                             file.step_field, cl::TextThumbScale::Alphabet::letters_and_digits),
-                         listing_layout(kind))
+                         file.step_field, listing_layout(kind), std::move(filter), &named_observer_)
         , name_(file.name) {
-        bind(&shell::global_names());
-        set_filter(std::move(filter));
-        observe(&named_observer_);
         if (kind == ListingKind::setups) {
             // The setups' related file.
             quick_scan(data::dates_file());
@@ -270,26 +267,21 @@ private:
 ui::WindowDesc setsels_description() {
     ui::WindowDesc d =
         maintenance::child_window(std::string(setsels_window::title), "setsels", 358, 188);
+    // Every column is as wide.
     auto left = [](std::string header, std::string picture) {
-        return ui::column(std::move(header), 80, std::move(picture)).indent_(2, 2);
+        return left_column(std::move(header), 80, std::move(picture));
     };
     auto right = [](std::string header, std::string picture) {
-        return ui::column(std::move(header), 80, std::move(picture))
-            .align_(ui::Align::centre, ui::Align::right)
-            .indent_(2, 2);
+        return right_column(std::move(header), 80, std::move(picture));
     };
     d.controls = {
-        ui::list({left("Resource Name", "@s30"), right("From Date", "@D02"),
-                  right("To Date", "@D02"), right("Daily Start Time", "@T03"),
-                  right("Daily End Time", "@T03")})
-            .at_(8, 20, 342, 143) // inside the sheet's border, not on it
-            .hint_("Browsing Records"),
+        browse_list({left("Resource Name", "@s30"), right("From Date", "@D02"),
+                     right("To Date", "@D02"), right("Daily Start Time", "@T03"),
+                     right("Daily End Time", "@T03")})
+            .at_(8, 20, 342, 143), // inside the sheet's border, not on it
         ui::sheet({ui::tab("Resources By Name", {})}).at_(4, 4, 350, 162),
         ui::button("Select Data First").at_(39, 170, 102, 14),
-        ui::button("Then Print Report")
-            .at_(153, 170, 79, 17)
-            .icon_("PRINT.ICO")
-            .hint_("Left click to print completed query"),
+        print_report_button("Then Print Report").at_(153, 170, 79, 17),
         ui::button("Close").at_(260, 170, 45, 14),
         ui::button("Help").at_(309, 170, 45, 14),
     };
@@ -317,9 +309,7 @@ rp::Layout listing_layout(ListingKind kind) {
 }
 
 void run_listing(ListingKind kind, const std::string& filter) {
-    ui::Window window(cl::progress_window());
-    Listing listing(window, kind, filter);
-    listing.run();
+    run_in_progress_window<Listing>(kind, filter);
 }
 
 void prtsetups() {
@@ -340,10 +330,9 @@ void printresources() {
 
 void setsels() {
     using namespace setsels_window;
-    maintenance::QueryBrowseSetup setup;
-    setup.procedure = "setsels";
-    setup.listing = "prtsetups";
-    setup.list.list = list;
+    maintenance::QueryBrowseSetup setup =
+        report_browse_setup("setsels", "prtsetups",
+                            {list, sheet, query_button, print_button, help_button, close_button});
     setup.list.columns = {{"SET:RESOURCENAME", "Resource Name", "@s30"},
                           {"SET:FROMDATE", "From Date", "@D02"},
                           {"SET:TODATE", "To Date", "@D02"},
@@ -351,13 +340,7 @@ void setsels() {
                           {"SET:DAILYENDTIME", "Daily End Time", "@T03"}};
     setup.list.orders = {
         {{data::SET_RESOURCE_NAME_SETUPS, {}}, "SET:RESOURCENAME", "SET:RESOURCENAME"}};
-    setup.list.sheet = sheet;
-    setup.list.buttons.query = query_button;
-    setup.list.buttons.print = print_button;
     setup.list.buttons.help = help_button;
-    setup.list.help_button = help_button;
-    setup.list.query.family = setup.procedure;
-    setup.close_button = close_button;
     maintenance::run_query_browse(setsels_description(), data::setups_file(),
                                   *data::SetupsRelations, setup);
 }

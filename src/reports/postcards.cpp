@@ -8,6 +8,7 @@
 #include "platform/format/utf8.h"
 #include "platform/ui/window.h"
 #include "reports/listings.h"
+#include "reports/report_browse.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
@@ -116,15 +117,11 @@ struct CardVariables {
 class PostCards final : private CardVariables, public FilteredReport {
 public:
     PostCards(ui::Window& window, const std::string& filter)
-        : FilteredReport(window, "postcards", *data::DatesRelations, data::DAT_PEOPLE,
-                         std::make_unique<cl::TextThumbScale>(
-                             "DAT:LASTNAME", cl::TextThumbScale::Alphabet::letters_and_digits),
-                         postcards_layout(card_)) {
-        bind(&shell::global_names());
         // A blank hand-over keeps the booked slots: never a card for an open slot.
-        set_filter(blank(filter) ? std::string(booked_filter) : filter);
-        observe(&document_observer());
-    }
+        : FilteredReport(window, "postcards", *data::DatesRelations, data::DAT_PEOPLE,
+                         "DAT:LASTNAME", postcards_layout(card_),
+                         blank(filter) ? std::string(booked_filter) : filter,
+                         &document_observer()) {}
 
     Level setup() override {
         card_ = CardLines{};
@@ -143,26 +140,15 @@ protected:
 ui::WindowDesc prepostcards_description() {
     ui::WindowDesc d = maintenance::child_window(std::string(prepostcards_window::title),
                                                  "prepostcards", 358, 201);
-    auto left = [](std::string header, int width, std::string picture) {
-        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
-    };
-    auto right = [](std::string header, int width, std::string picture) {
-        return ui::column(std::move(header), width, std::move(picture))
-            .align_(ui::Align::centre, ui::Align::right)
-            .indent_(2, 2);
-    };
     d.controls = {
-        ui::list({left("Resource Name", 80, "@s30"), right("Date", 56, "@D02"),
-                  right("Time", 43, "@t03"), left("Day", 20, "@s3"), left("LASTNAME", 100, "@s25"),
-                  left("FIRSTNAME", 80, "@s20"), left("Company Name", 80, "@s35")})
-            .at_(8, 20, 342, 156)
-            .hint_("Browsing Records"),
+        browse_list({left_column("Resource Name", 80, "@s30"), right_column("Date", 56, "@D02"),
+                     right_column("Time", 43, "@t03"), left_column("Day", 20, "@s3"),
+                     left_column("LASTNAME", 100, "@s25"), left_column("FIRSTNAME", 80, "@s20"),
+                     left_column("Company Name", 80, "@s35")})
+            .at_(8, 20, 342, 156),
         ui::sheet({ui::tab("", {})}).at_(4, 4, 350, 176),
         ui::button("First Select Records").at_(8, 183, 90, 14),
-        ui::button("Then Print Labels")
-            .at_(104, 182, 90, 17)
-            .icon_("PRINT.ICO")
-            .hint_("Left click to print completed query"),
+        print_report_button("Then Print Labels").at_(104, 182, 90, 17),
         ui::button("Help").at_(256, 183, 45, 14),
         ui::button("Close").at_(305, 183, 45, 14),
     };
@@ -172,9 +158,7 @@ ui::WindowDesc prepostcards_description() {
 } // namespace
 
 void run_postcards(const std::string& filter) {
-    ui::Window window(cl::progress_window());
-    PostCards report(window, filter);
-    report.run();
+    run_in_progress_window<PostCards>(filter);
 }
 
 void postcards() {
@@ -183,10 +167,9 @@ void postcards() {
 
 void prepostcards() {
     using namespace prepostcards_window;
-    maintenance::QueryBrowseSetup setup;
-    setup.procedure = "prepostcards";
-    setup.listing = "postcards";
-    setup.list.list = list;
+    maintenance::QueryBrowseSetup setup =
+        report_browse_setup("prepostcards", "postcards",
+                            {list, sheet, query_button, print_button, help_button, close_button});
     setup.list.columns = {{"DAT:RESOURCENAME", "Resource Name", "@s30"},
                           {"DAT:DATE", "Date", "@D02"},
                           {"DAT:TIME", "Time", "@t03"},
@@ -196,20 +179,14 @@ void prepostcards() {
                           {"DAT:COMPANYNAME", "Company Name", "@s35"}};
     setup.list.orders = {{{data::DAT_PEOPLE, {}}, "DAT:LASTNAME", "DAT:LASTNAME"}};
     setup.list.filter = std::string(postcards_browse_filter);
-    setup.list.sheet = sheet;
-    setup.list.buttons.query = query_button;
-    setup.list.buttons.print = print_button;
-    setup.list.help_button = help_button;
-    setup.list.query = {setup.procedure,
-                        {{"UPPER(Dat:ResourceName)", "Resource Name"},
-                         {"UPPER(Dat:Date)", "Date", "@D1"},
-                         {"UPPER(Dat:Time)", "Time", "@T1"},
-                         {"UPPER(Dat:LastName)", "Last Name", "@s20"},
-                         {"UPPER(Dat:FirstName)", "First Name"},
-                         {"UPPER(Dat:CompanyName)", "Company Name"},
-                         {"UPPER(Dat:Reason)", "Reason"},
-                         {"UPPER(Dat:IDNUM)", "ID Number"}}};
-    setup.close_button = close_button;
+    setup.list.query.fields = {{"UPPER(Dat:ResourceName)", "Resource Name"},
+                               {"UPPER(Dat:Date)", "Date", "@D1"},
+                               {"UPPER(Dat:Time)", "Time", "@T1"},
+                               {"UPPER(Dat:LastName)", "Last Name", "@s20"},
+                               {"UPPER(Dat:FirstName)", "First Name"},
+                               {"UPPER(Dat:CompanyName)", "Company Name"},
+                               {"UPPER(Dat:Reason)", "Reason"},
+                               {"UPPER(Dat:IDNUM)", "ID Number"}};
     // The help button opens its own topic, not the window's.
     setup.help_button = help_button;
     setup.help_topic = std::string(help_button_topic);

@@ -9,6 +9,7 @@
 #include "platform/format/picture.h"
 #include "platform/ui/window.h"
 #include "reports/listings.h"
+#include "reports/report_browse.h"
 #include "shell/globals.h"
 #include "shell/procedures.h"
 
@@ -118,14 +119,8 @@ class SelectedReport final : public FilteredReport {
 public:
     SelectedReport(ui::Window& window, std::string filter)
         : FilteredReport(window, std::string(prtselday_name), *data::DatesRelations,
-                         data::DAT_RESOURCES,
-                         std::make_unique<cl::TextThumbScale>(
-                             "DAT:RESOURCENAME", cl::TextThumbScale::Alphabet::letters_and_digits),
-                         prtselday_layout()) {
-        bind(&shell::global_names());
-        set_filter(std::move(filter));
-        observe(&document_observer());
-    }
+                         data::DAT_RESOURCES, "DAT:RESOURCENAME", prtselday_layout(),
+                         std::move(filter), &document_observer()) {}
 
     Level open_output() override {
         Level level = FilteredReport::open_output();
@@ -141,31 +136,21 @@ public:
 ui::WindowDesc usersel_description() {
     ui::WindowDesc d =
         maintenance::child_window(std::string(usersel_window::title), "usersel", 355, 169);
-    auto left = [](std::string header, int width, std::string picture) {
-        return ui::column(std::move(header), width, std::move(picture)).indent_(2, 2);
-    };
-    auto right = [](std::string header, int width, std::string picture) {
-        return ui::column(std::move(header), width, std::move(picture))
-            .align_(ui::Align::centre, ui::Align::right)
-            .indent_(2, 2);
-    };
     d.controls = {
         ui::button("First Select Data").at_(8, 4, 80, 14),
-        ui::button("Then Print Report")
-            .at_(94, 2, 80, 17)
-            .icon_("PRINT.ICO")
-            .hint_("Left click to print completed query"),
+        print_report_button("Then Print Report").at_(94, 2, 80, 17),
         ui::sheet({ui::tab("Date Order",
-                           {ui::list({left("Resource Name", 80, "@s30"), right("Date", 53, "@D02"),
-                                      right("Time", 39, "@t03"), left("Day", 19, "@s3"),
-                                      left("LASTNAME", 80, "@s25"), left("FIRSTNAME", 80, "@s20"),
-                                      left("Acct Num", 60, "@s14"),
-                                      left("KEYWORDDESCRIPTION", 80, "@s30"),
-                                      right("IDNUMBER", 64, "@n-14"),
-                                      // Carried for the row, not shown.
-                                      ui::column("", 0, "@s20").hidden_()})
-                                .at_(8, 38, 339, 110)
-                                .hint_("Browsing Records")})})
+                           {browse_list(
+                                {left_column("Resource Name", 80, "@s30"),
+                                 right_column("Date", 53, "@D02"), right_column("Time", 39, "@t03"),
+                                 left_column("Day", 19, "@s3"), left_column("LASTNAME", 80, "@s25"),
+                                 left_column("FIRSTNAME", 80, "@s20"),
+                                 left_column("Acct Num", 60, "@s14"),
+                                 left_column("KEYWORDDESCRIPTION", 80, "@s30"),
+                                 right_column("IDNUMBER", 64, "@n-14"),
+                                 // Carried for the row, not shown.
+                                 ui::column("", 0, "@s20").hidden_()})
+                                .at_(8, 38, 339, 110)})})
             .at_(4, 22, 347, 130),
         ui::button("Close").at_(256, 153, 45, 14),
         ui::button("Help").at_(305, 153, 45, 14),
@@ -176,9 +161,7 @@ ui::WindowDesc usersel_description() {
 } // namespace
 
 void run_prtselday(const std::string& filter) {
-    ui::Window window(cl::progress_window());
-    SelectedReport report(window, filter);
-    report.run();
+    run_in_progress_window<SelectedReport>(filter);
 }
 
 void prtselday() {
@@ -187,10 +170,9 @@ void prtselday() {
 
 void usersel() {
     using namespace usersel_window;
-    maintenance::QueryBrowseSetup setup;
-    setup.procedure = "usersel";
-    setup.listing = std::string(prtselday_name);
-    setup.list.list = list;
+    maintenance::QueryBrowseSetup setup =
+        report_browse_setup("usersel", std::string(prtselday_name),
+                            {list, sheet, query_button, print_button, help_button, close_button});
     for (const char* field :
          {"DAT:RESOURCENAME", "DAT:DATE", "DAT:TIME", "DAT:DAY", "DAT:LASTNAME", "DAT:FIRSTNAME",
           "DAT:ACCTNUM", "DAT:REASON", "DAT:IDNUM", "DAT:SETUPRECNUMBER"}) {
@@ -199,20 +181,14 @@ void usersel() {
     // The date holds digits: over letters every row would stand at the top.
     setup.list.orders = {
         {{data::DAT_OPENDATES, {}}, "DAT:DATE", "DAT:DATE", cl::TextThumbScale::Alphabet::digits}};
-    setup.list.sheet = sheet;
-    setup.list.buttons.query = query_button;
-    setup.list.buttons.print = print_button;
     setup.list.buttons.help = help_button;
-    setup.list.help_button = help_button;
-    setup.list.query = {setup.procedure,
-                        {{"UPPER(Dat:ResourceName)", "Resource Name"},
-                         {"UPPER(Dat:Date)", "Date", "@D02"},
-                         {"UPPER(Dat:Time)", "Appointment Time"},
-                         {"UPPER(Dat:Day)", "Day of Week (3 letters)"},
-                         {"UPPER(Dat:LastName)", "Last Name"},
-                         {"UPPER(Dat:FirstName)", "First Name"},
-                         {"UPPER(Dat:Reason)", "Reason"}}};
-    setup.close_button = close_button;
+    setup.list.query.fields = {{"UPPER(Dat:ResourceName)", "Resource Name"},
+                               {"UPPER(Dat:Date)", "Date", "@D02"},
+                               {"UPPER(Dat:Time)", "Appointment Time"},
+                               {"UPPER(Dat:Day)", "Day of Week (3 letters)"},
+                               {"UPPER(Dat:LastName)", "Last Name"},
+                               {"UPPER(Dat:FirstName)", "First Name"},
+                               {"UPPER(Dat:Reason)", "Reason"}};
     // The query button has the focus when the window opens.
     setup.first_field = query_button;
     maintenance::run_query_browse(usersel_description(), data::dates_file(), *data::DatesRelations,

@@ -19,7 +19,29 @@ int clamp_percent(double fraction) {
     return static_cast<int>(fraction * 100);
 }
 
-class TextScale final : public ProgressScale {
+// A scale that places each value on a line between the first and the last record's.
+class SpanScale : public ProgressScale {
+public:
+    int percent(const db::Value& value) const override {
+        if (high_ <= low_) {
+            return 0;
+        }
+        return clamp_percent((place(value) - low_) / (high_ - low_));
+    }
+
+protected:
+    virtual double place(const db::Value& value) const = 0;
+    void span(const db::Value& first, const db::Value& last) {
+        low_ = place(first);
+        high_ = place(last);
+    }
+
+private:
+    double low_ = 0;
+    double high_ = 0;
+};
+
+class TextScale final : public SpanScale {
 public:
     explicit TextScale(std::string alphabet)
         : alphabet_(std::move(alphabet)) {
@@ -45,22 +67,14 @@ public:
                 ++skip_;
             }
         }
-        low_ = place(first);
-        high_ = place(last);
-    }
-
-    int percent(const db::Value& value) const override {
-        if (high_ <= low_) {
-            return 0;
-        }
-        return clamp_percent((place(value) - low_) / (high_ - low_));
+        span(first, last);
     }
 
 private:
     // The text as a fraction in base (alphabet size + 1): each character is the count of
     // alphabet characters below it (plus one when it is one of them), so the order of the
     // fractions is the order of the texts.
-    double place(const db::Value& value) const {
+    double place(const db::Value& value) const override {
         const std::string* text = std::get_if<std::string>(&value);
         if (text == nullptr) {
             return 0;
@@ -89,29 +103,15 @@ private:
 
     std::string alphabet_;
     std::size_t skip_ = 0;
-    double low_ = 0;
-    double high_ = 0;
 };
 
-class NumberScale final : public ProgressScale {
+class NumberScale final : public SpanScale {
 public:
-    void set_ends(const db::Value& first, const db::Value& last) override {
-        low_ = number(first);
-        high_ = number(last);
-    }
-    int percent(const db::Value& value) const override {
-        if (high_ <= low_) {
-            return 0;
-        }
-        return clamp_percent((number(value) - low_) / (high_ - low_));
-    }
+    void set_ends(const db::Value& first, const db::Value& last) override { span(first, last); }
 
 private:
     // A text holding digits counts as its number, as the slots' dates are kept.
-    static double number(const db::Value& value);
-
-    double low_ = 0;
-    double high_ = 0;
+    double place(const db::Value& value) const override;
 };
 
 double number_of(const db::Value& value) {
@@ -144,7 +144,7 @@ private:
 
 } // namespace
 
-double NumberScale::number(const db::Value& value) {
+double NumberScale::place(const db::Value& value) const {
     return number_of(value);
 }
 

@@ -1,11 +1,10 @@
 #include "platform/classlib/drop_list.h"
 
+#include "platform/classlib/row_text.h"
 #include "platform/classlib/window_controller_context.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
-#include <variant>
 
 namespace platform::classlib {
 
@@ -17,27 +16,6 @@ int field_index(const db::File& file, std::string_view name) {
         throw std::invalid_argument("drop list on an unknown field " + std::string(name));
     }
     return f;
-}
-
-std::string text_of(const db::Layout& layout, int field, const void* record) {
-    db::Value v = layout.get(field, record);
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        return *s;
-    }
-    return std::to_string(std::get<std::int64_t>(v));
-}
-
-bool begins_nocase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -75,12 +53,7 @@ void DropList::set_initial(std::string field, db::File& target, std::string targ
 void DropList::fill_row(const views::Row& row, ui::ListRow& out) {
     const db::Layout& layout = file_.layout();
     for (int f : columns_) {
-        db::Value v = layout.get(f, row.data());
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            out.cells.emplace_back(*s);
-        } else {
-            out.cells.emplace_back(static_cast<double>(std::get<std::int64_t>(v)));
-        }
+        out.cells.push_back(field_cell(layout, f, row.data()));
     }
 }
 
@@ -124,9 +97,9 @@ void DropList::load() {
     if (!loaded_ && initial_target_ != nullptr) {
         const db::Layout& target = initial_target_->layout();
         std::string want(
-            db::clip(text_of(target, initial_target_field_, initial_target_->record())));
+            db::clip(field_text(target, initial_target_field_, initial_target_->record())));
         for (std::size_t i = 0; i < rows_.size(); ++i) {
-            std::string have = text_of(file_.layout(), initial_field_, rows_[i].data());
+            std::string have = field_text(file_.layout(), initial_field_, rows_[i].data());
             if (!want.empty() && db::equal_nocase(db::clip(have), want)) {
                 chosen_ = static_cast<int>(i);
                 break;
@@ -138,8 +111,8 @@ void DropList::load() {
     if (window_.kind(control_) == ui::ControlKind::drop_combo) {
         if (chosen_ >= 0 && !columns_.empty()) {
             window_.set_edit_text(control_,
-                                  text_of(file_.layout(), columns_.front(),
-                                          rows_[static_cast<std::size_t>(chosen_)].data()));
+                                  field_text(file_.layout(), columns_.front(),
+                                             rows_[static_cast<std::size_t>(chosen_)].data()));
         } else {
             window_.set_edit_text(control_, typed);
         }
@@ -185,7 +158,7 @@ bool DropList::choose(int row) {
     chosen_ = row;
     window_.set_selection(control_, row + 1);
     if (window_.kind(control_) == ui::ControlKind::drop_combo && !columns_.empty()) {
-        window_.set_edit_text(control_, text_of(from, columns_.front(), fresh->data()));
+        window_.set_edit_text(control_, field_text(from, columns_.front(), fresh->data()));
     }
     return true;
 }
@@ -221,13 +194,13 @@ int DropCombo::accept_text(std::string_view typed) {
     // The row the operator picked, when it still shows what is typed.
     int picked = window().selection(control()) - 1;
     if (picked >= 0 && picked < static_cast<int>(all.size()) &&
-        db::equal_nocase(
-            db::clip(text_of(layout, entry_field_, all[static_cast<std::size_t>(picked)].data())),
-            text)) {
+        db::equal_nocase(db::clip(field_text(layout, entry_field_,
+                                             all[static_cast<std::size_t>(picked)].data())),
+                         text)) {
         return choose(picked) ? picked : -1;
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (begins_nocase(text_of(layout, entry_field_, all[i].data()), text)) {
+        if (begins_nocase(field_text(layout, entry_field_, all[i].data()), text)) {
             return choose(static_cast<int>(i)) ? static_cast<int>(i) : -1;
         }
     }

@@ -45,15 +45,8 @@ int DropListCompanion::call_form(int number, int request) {
     if (controller_ == nullptr) {
         return responses::none;
     }
-    // The form keeps the record the combo primed with the typed text.
     keep_record_for_next_insert();
-    return controller_->call_form(number, static_cast<std::uint8_t>(request));
-}
-
-void DropListCompanion::close_with(int response) {
-    if (controller_) {
-        controller_->close_with(static_cast<std::uint8_t>(response));
-    }
+    return ControllerFormHost::call_form(number, request);
 }
 
 } // namespace platform::classlib

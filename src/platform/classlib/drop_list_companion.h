@@ -5,12 +5,13 @@
 // controller's call_form with the typed text kept in the fresh record, and nothing done by
 // a combo while the controller's completion pass runs.
 
+#include "platform/classlib/controller_form_host.h"
 #include "platform/classlib/drop_list.h"
 #include "platform/classlib/window_controller.h"
 
 namespace platform::classlib {
 
-class DropListCompanion : public WindowCompanion, public FormHost {
+class DropListCompanion : public WindowCompanion, public ControllerFormHost {
 public:
     // `add_form`: the form number a combo's add action calls (0: no adding).
     explicit DropListCompanion(DropList& list, int add_form = 0);
@@ -21,13 +22,12 @@ public:
     void refresh(WindowController& controller) override;
     void teardown(WindowController& controller) override;
 
+    // The form keeps the record the combo primed with the typed text.
     int call_form(int number, int request) override;
-    void close_with(int response) override;
 
 private:
     DropList& list_;
     int add_form_;
-    WindowController* controller_ = nullptr;
 };
 
 } // namespace platform::classlib

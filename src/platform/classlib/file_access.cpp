@@ -125,118 +125,93 @@ Level FileAccess::use_file() {
     return Level::benign;
 }
 
-Level FileAccess::attempt_get(int key) {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->get(key) ? Level::benign : Level::notice;
-}
-
-Level FileAccess::get(int key) {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    if (file_->get(key))
-        return Level::benign;
-    return report(MessageId::retrieval_failed);
-}
-
-Level FileAccess::get_at(std::int64_t position) {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    if (file_->get_at(position))
-        return Level::benign;
-    return report(MessageId::retrieval_failed);
-}
-
-Level FileAccess::set(int order) {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->set(order) ? Level::benign : report(MessageId::retrieval_failed);
-}
-
-Level FileAccess::set_at(int order, std::int64_t position) {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->set_at(order, position) ? Level::benign : report(MessageId::retrieval_failed);
-}
-
 namespace {
 bool at_end(const db::Status& s) {
     return s.code == db::ErrorCode::RecordNotAvailable || s.code == db::ErrorCode::RecordNotFound;
 }
 } // namespace
 
-Level FileAccess::next() {
+Level FileAccess::on_file(const std::function<db::Status()>& operation, Failure failure,
+                          MessageId message) {
     if (Level l = use_file(); l != Level::benign)
         return l;
-    db::Status s = file_->next();
+    const db::Status s = operation();
     if (s)
         return Level::benign;
-    return at_end(s) ? Level::notice : report(MessageId::retrieval_failed);
+    switch (failure) {
+    case Failure::notice:
+        return Level::notice;
+    case Failure::end_notice:
+        if (at_end(s))
+            return Level::notice;
+        break;
+    case Failure::written:
+    case Failure::changed:
+        if (s.code == db::ErrorCode::DuplicateKey) {
+            ErrorFill fill;
+            fill.file = name();
+            fill.message = s.message;
+            return errors_->report(MessageId::duplicate_key, fill);
+        }
+        if (failure == Failure::changed && s.code == db::ErrorCode::RecordChanged)
+            return report(MessageId::changed_elsewhere);
+        break;
+    case Failure::shown:
+        break;
+    }
+    return report(message);
+}
+
+Level FileAccess::attempt_get(int key) {
+    return on_file([&] { return file_->get(key); }, Failure::notice);
+}
+
+Level FileAccess::get(int key) {
+    return on_file([&] { return file_->get(key); }, Failure::shown);
+}
+
+Level FileAccess::get_at(std::int64_t position) {
+    return on_file([&] { return file_->get_at(position); }, Failure::shown);
+}
+
+Level FileAccess::set(int order) {
+    return on_file([&] { return file_->set(order); }, Failure::shown);
+}
+
+Level FileAccess::set_at(int order, std::int64_t position) {
+    return on_file([&] { return file_->set_at(order, position); }, Failure::shown);
+}
+
+Level FileAccess::next() {
+    return on_file([&] { return file_->next(); }, Failure::end_notice);
 }
 
 Level FileAccess::previous() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    db::Status s = file_->previous();
-    if (s)
-        return Level::benign;
-    return at_end(s) ? Level::notice : report(MessageId::retrieval_failed);
+    return on_file([&] { return file_->previous(); }, Failure::end_notice);
 }
 
 Level FileAccess::attempt_add() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->add() ? Level::benign : Level::notice;
+    return on_file([&] { return file_->add(); }, Failure::notice);
 }
 
 Level FileAccess::add() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    db::Status s = file_->add();
-    if (s)
-        return Level::benign;
-    if (s.code == db::ErrorCode::DuplicateKey) {
-        ErrorFill fill;
-        fill.file = name();
-        fill.message = s.message;
-        return errors_->report(MessageId::duplicate_key, fill);
-    }
-    return report(MessageId::insert_failed);
+    return on_file([&] { return file_->add(); }, Failure::written, MessageId::insert_failed);
 }
 
 Level FileAccess::attempt_put() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->put() ? Level::benign : Level::notice;
+    return on_file([&] { return file_->put(); }, Failure::notice);
 }
 
 Level FileAccess::put() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    db::Status s = file_->put();
-    if (s)
-        return Level::benign;
-    if (s.code == db::ErrorCode::DuplicateKey) {
-        ErrorFill fill;
-        fill.file = name();
-        fill.message = s.message;
-        return errors_->report(MessageId::duplicate_key, fill);
-    }
-    if (s.code == db::ErrorCode::RecordChanged)
-        return report(MessageId::changed_elsewhere);
-    return report(MessageId::put_failed);
+    return on_file([&] { return file_->put(); }, Failure::changed, MessageId::put_failed);
 }
 
 Level FileAccess::attempt_erase() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->erase() ? Level::benign : Level::notice;
+    return on_file([&] { return file_->erase(); }, Failure::notice);
 }
 
 Level FileAccess::erase() {
-    if (Level l = use_file(); l != Level::benign)
-        return l;
-    return file_->erase() ? Level::benign : report(MessageId::delete_failed);
+    return on_file([&] { return file_->erase(); }, Failure::shown, MessageId::delete_failed);
 }
 
 void FileAccess::bind_record(expr::NameTable& names) {

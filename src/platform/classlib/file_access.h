@@ -16,6 +16,7 @@
 #include "platform/db/file.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::expr {
@@ -109,6 +110,18 @@ protected:
     Level report(MessageId id);
 
 private:
+    // What an operation's failure comes to.
+    enum class Failure {
+        notice,     // a notice, nothing shown (the attempt_ variants)
+        shown,      // the operation's message
+        end_notice, // a notice at the end of the order, else the operation's message
+        written,    // a duplicate key's own message, else the operation's
+        changed,    // as written, and a record changed by another station has its own
+    };
+    // Runs `operation` on the file, opening a registered lazy file first.
+    Level on_file(const std::function<db::Status()>& operation, Failure failure,
+                  MessageId message = MessageId::retrieval_failed);
+
     db::File* file_ = nullptr;
     ErrorReporter* errors_ = nullptr;
     db::OpenMode mode_ = db::OpenMode::shared();

@@ -1,11 +1,11 @@
 #include "platform/classlib/list_browser.h"
 
 #include "platform/classlib/example_query.h"
+#include "platform/classlib/row_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/dialogs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -36,33 +36,12 @@ std::vector<ui::KeyCode> list_keys() {
 // The browse's own note to itself, after a window size change.
 constexpr std::int64_t refill_event = 0x4c495354; // "LIST"
 
-bool begins_nocase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 views::Row row_of(const void* record, std::size_t size, std::int64_t position) {
     views::Row r;
     const auto* bytes = static_cast<const unsigned char*>(record);
     r.record.assign(bytes, bytes + size);
     r.position = position;
     return r;
-}
-
-std::string field_text(const db::Layout& layout, int field, const void* record) {
-    db::Value v = layout.get(field, record);
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        return *s;
-    }
-    return std::to_string(std::get<std::int64_t>(v));
 }
 
 } // namespace
@@ -192,12 +171,7 @@ void ListBrowser::fill_row(const views::Row& row, BrowseRow& out) {
             out.list.cells.emplace_back(std::string());
             continue;
         }
-        db::Value v = layout.get(f, row.data());
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            out.list.cells.emplace_back(*s);
-        } else {
-            out.list.cells.emplace_back(static_cast<double>(std::get<std::int64_t>(v)));
-        }
+        out.list.cells.push_back(field_cell(layout, f, row.data()));
     }
 }
 
@@ -725,28 +699,7 @@ int ListBrowser::ask(int req) {
         if (nav == toolbar::down && left) {
             moved_on = current() != nullptr;
         } else {
-            switch (nav) {
-            case toolbar::down:
-                down();
-                break;
-            case toolbar::up:
-                up();
-                break;
-            case toolbar::page_down:
-                page_down();
-                break;
-            case toolbar::page_up:
-                page_up();
-                break;
-            case toolbar::first:
-                home();
-                break;
-            case toolbar::last:
-                end();
-                break;
-            default:
-                break;
-            }
+            (void)toolbar_move(nav);
             moved_on = current() != nullptr && current()->position != was;
         }
         if (!moved_on) {
@@ -982,24 +935,6 @@ bool ListBrowser::toolbar_button(int b) {
             select_current();
         }
         return true;
-    case toolbar::last:
-        end();
-        return true;
-    case toolbar::first:
-        home();
-        return true;
-    case toolbar::page_down:
-        page_down();
-        return true;
-    case toolbar::page_up:
-        page_up();
-        return true;
-    case toolbar::down:
-        down();
-        return true;
-    case toolbar::up:
-        up();
-        return true;
     case toolbar::locate:
         if (auto* e = dynamic_cast<EntrySeeker*>(seeker())) {
             window_.select(e->entry());
@@ -1009,6 +944,31 @@ bool ListBrowser::toolbar_button(int b) {
         return true;
     case toolbar::help:
         ui::show_help(window_.help_topic());
+        return true;
+    default:
+        return toolbar_move(b);
+    }
+}
+
+bool ListBrowser::toolbar_move(int button) {
+    switch (button) {
+    case toolbar::down:
+        down();
+        return true;
+    case toolbar::up:
+        up();
+        return true;
+    case toolbar::page_down:
+        page_down();
+        return true;
+    case toolbar::page_up:
+        page_up();
+        return true;
+    case toolbar::first:
+        home();
+        return true;
+    case toolbar::last:
+        end();
         return true;
     default:
         return false;

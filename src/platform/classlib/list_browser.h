@@ -201,6 +201,8 @@ private:
     void update_thumb_range();
     void place_thumb();
     void scroll(ui::KeyCode how, std::int64_t amount);
+    // Moves as a toolbar navigation button does; false for any other button.
+    bool toolbar_move(int button);
     void list_focus(bool on);
     bool list_key(ui::KeyCode key);
     bool button(int control);

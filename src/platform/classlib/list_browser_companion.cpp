@@ -41,17 +41,6 @@ void ListBrowserCompanion::teardown(WindowController& controller) {
     controller_ = nullptr;
 }
 
-int ListBrowserCompanion::call_form(int number, int request) {
-    return controller_ ? controller_->call_form(number, static_cast<std::uint8_t>(request))
-                       : responses::none;
-}
-
-void ListBrowserCompanion::close_with(int response) {
-    if (controller_) {
-        controller_->close_with(static_cast<std::uint8_t>(response));
-    }
-}
-
 bool ListBrowserCompanion::offers(int button) const {
     const BrowseButtons& b = browser_.buttons();
     switch (button) {

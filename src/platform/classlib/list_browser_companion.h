@@ -3,13 +3,16 @@
 // controller, runs its forms through the controller's call_form with the controller's
 // record-navigation request, and is the list's toolbar target.
 
+#include "platform/classlib/controller_form_host.h"
 #include "platform/classlib/list_browser.h"
 #include "platform/classlib/toolbar_router.h"
 #include "platform/classlib/window_controller.h"
 
 namespace platform::classlib {
 
-class ListBrowserCompanion : public WindowCompanion, public FormHost, public ToolbarTarget {
+class ListBrowserCompanion : public WindowCompanion,
+                             public ControllerFormHost,
+                             public ToolbarTarget {
 public:
     // `help_button`: the window's help button, pressed by the toolbar's help; 0 shows the
     // window's help topic.
@@ -22,10 +25,6 @@ public:
     void refresh(WindowController& controller) override;
     void teardown(WindowController& controller) override;
 
-    // FormHost
-    int call_form(int number, int request) override;
-    void close_with(int response) override;
-
     // ToolbarTarget
     bool offers(int button) const override;
     Level take_action(int button) override;
@@ -35,7 +34,6 @@ public:
 
 private:
     ListBrowser& browser_;
-    WindowController* controller_ = nullptr;
     int help_button_;
 };
 

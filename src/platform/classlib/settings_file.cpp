@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -564,6 +565,28 @@ int to_int(std::string_view text) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// Changes the file under its write lock. `change` answers whether it changed anything;
+// `written` tells whether the file was written.
+SettingsResult rewrite(const std::filesystem::path& path,
+                       const std::function<bool(Document&)>& change, bool& written) {
+    written = false;
+    const WriteLock lock(path);
+    if (!lock.held()) {
+        return {false, lock.error()};
+    }
+    Document doc = read_document(path);
+    if (!doc.readable) {
+        // Rewriting a file that could not be read would throw its entries away.
+        return {false, doc.error};
+    }
+    if (!change(doc)) {
+        return {};
+    }
+    SettingsResult result = write_document(path, doc);
+    written = static_cast<bool>(result);
+    return result;
+}
+
 } // namespace
 
 void SettingsFile::set_up(std::string_view file_name) {
@@ -634,20 +657,17 @@ SettingsResult SettingsFile::put(std::string_view section, const std::vector<Ent
             return {false, *problem};
         }
     }
-    const WriteLock lock(path_);
-    if (!lock.held()) {
-        return {false, lock.error()};
-    }
-    Document doc = read_document(path_);
-    if (!doc.readable) {
-        // Rewriting a file that could not be read would throw its entries away.
-        return {false, doc.error};
-    }
-    for (const auto& [name, value] : values) {
-        doc.set(section, name, value);
-    }
-    SettingsResult result = write_document(path_, doc);
-    if (result) {
+    bool written = false;
+    SettingsResult result = rewrite(
+        path_,
+        [&](Document& doc) {
+            for (const auto& [name, value] : values) {
+                doc.set(section, name, value);
+            }
+            return true;
+        },
+        written);
+    if (written) {
         remember(section);
     }
     return result;
@@ -657,20 +677,18 @@ SettingsResult SettingsFile::erase(std::string_view section, std::string_view en
     if (!read_document(path_).find(section, entry)) {
         return {}; // also when there is no file: nothing to lock
     }
-    const WriteLock lock(path_);
-    if (!lock.held()) {
-        return {false, lock.error()};
-    }
-    Document doc = read_document(path_);
-    if (!doc.readable) {
-        return {false, doc.error};
-    }
-    if (!doc.find(section, entry)) {
-        return {};
-    }
-    doc.erase(section, entry);
-    SettingsResult result = write_document(path_, doc);
-    if (result) {
+    bool written = false;
+    SettingsResult result = rewrite(
+        path_,
+        [&](Document& doc) {
+            if (!doc.find(section, entry)) {
+                return false;
+            }
+            doc.erase(section, entry);
+            return true;
+        },
+        written);
+    if (written) {
         remember(section);
     }
     return result;

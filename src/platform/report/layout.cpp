@@ -40,58 +40,54 @@ Item Item::aligned(Align a) const {
     return copy;
 }
 
-Item text(Rect rect, std::string text) {
+namespace {
+
+// An item of `kind` at `rect`; the rest as a fresh Item has it.
+Item placed(ItemKind kind, Rect rect) {
     Item item;
-    item.kind = ItemKind::Text;
+    item.kind = kind;
     item.rect = rect;
+    return item;
+}
+
+} // namespace
+
+Item text(Rect rect, std::string text) {
+    Item item = placed(ItemKind::Text, rect);
     item.text = std::move(text);
     return item;
 }
 
 Item field(std::string name, std::string picture, Rect rect) {
-    Item item;
-    item.kind = ItemKind::Field;
-    item.rect = rect;
+    Item item = placed(ItemKind::Field, rect);
     item.field = std::move(name);
     item.picture = std::move(picture);
     return item;
 }
 
 Item variable(Computation compute, std::string picture, Rect rect) {
-    Item item;
-    item.kind = ItemKind::Variable;
-    item.rect = rect;
+    Item item = placed(ItemKind::Variable, rect);
     item.compute = std::move(compute);
     item.picture = std::move(picture);
     return item;
 }
 
 Item page_number(std::string picture, Rect rect) {
-    Item item;
-    item.kind = ItemKind::PageNumber;
-    item.rect = rect;
+    Item item = placed(ItemKind::PageNumber, rect);
     item.picture = std::move(picture);
     return item;
 }
 
 Item box(Rect rect) {
-    Item item;
-    item.kind = ItemKind::Box;
-    item.rect = rect;
-    return item;
+    return placed(ItemKind::Box, rect);
 }
 
 Item line(int x, int y, int dx, int dy) {
-    Item item;
-    item.kind = ItemKind::Line;
-    item.rect = Rect{x, y, dx, dy};
-    return item;
+    return placed(ItemKind::Line, Rect{x, y, dx, dy});
 }
 
 Item check_box(std::string field, std::string label, Rect rect, std::string ticked_value) {
-    Item item;
-    item.kind = ItemKind::CheckBox;
-    item.rect = rect;
+    Item item = placed(ItemKind::CheckBox, rect);
     item.field = std::move(field);
     item.text = std::move(label);
     item.ticked_value = std::move(ticked_value);
@@ -99,17 +95,13 @@ Item check_box(std::string field, std::string label, Rect rect, std::string tick
 }
 
 Item text_box(std::string field, Rect rect) {
-    Item item;
-    item.kind = ItemKind::TextBox;
-    item.rect = rect;
+    Item item = placed(ItemKind::TextBox, rect);
     item.field = std::move(field);
     return item;
 }
 
 Item static_text_box(std::string text, Rect rect) {
-    Item item;
-    item.kind = ItemKind::TextBox;
-    item.rect = rect;
+    Item item = placed(ItemKind::TextBox, rect);
     item.text = std::move(text);
     return item;
 }
