@@ -55,12 +55,16 @@ StaleRowGuard::StaleRowGuard(cl::ListBrowser& list, Texts texts, Controls contro
     , controls_(controls) {}
 
 bool StaleRowGuard::refuses_row() {
+    return refuses(highlighted_row_state(list_));
+}
+
+bool StaleRowGuard::refuses(SlotRowState state) {
     std::string_view text;
-    switch (highlighted_row_state(list_)) {
+    switch (state) {
     case SlotRowState::as_listed:
         return false;
     case SlotRowState::unreadable:
-        return true; // the reload that follows shows the read failure
+        return true; // the failed read has said why
     case SlotRowState::gone:
         text = texts_.gone;
         break;
@@ -80,10 +84,18 @@ bool StaleRowGuard::stops_event(ui::Window& window, const ui::Event& event) {
         list_focused_ = event.control == controls_.list;
     }
     // Caught before the list re-reads a vanished row and reloads without a word.
-    if (!asks_for_update(event) || !refuses_row()) {
+    if (!asks_for_update(event)) {
         return false;
     }
-    list_.reload();
+    const SlotRowState state = highlighted_row_state(list_);
+    if (!refuses(state)) {
+        return false;
+    }
+    // A file that cannot be read now would only fail and be reported again: the list keeps
+    // what it shows.
+    if (state != SlotRowState::unreadable) {
+        list_.reload();
+    }
     window.select(controls_.list);
     return true;
 }

@@ -64,6 +64,7 @@ public:
     bool stops_event(platform::ui::Window& window, const platform::ui::Event& event);
 
 private:
+    bool refuses(SlotRowState state);
     bool asks_for_update(const platform::ui::Event& e) const;
 
     platform::classlib::ListBrowser& list_;

@@ -261,11 +261,8 @@ TEST_F(UnreadableSlots, AFileLockedPastTheLockRecoveryTimeIsReportedAndTheListKe
     ASSERT_TRUE(driver.box());
     EXPECT_EQ(driver.box()->text, locked_text);
     driver.answer(ui::buttons::ok);
-    // Reading the list again after it fails as well, and says so before the list is usable.
-    while (driver.box()) {
-        EXPECT_EQ(driver.box()->text, locked_text);
-        driver.answer(ui::buttons::ok);
-    }
+    EXPECT_FALSE(driver.box()) << "told once: the list is not read again only to fail";
+    EXPECT_EQ(w.rows(bd::list), first_page);
 
     w.focus(bd::list);
     w.key(ui::keys::page_down);
