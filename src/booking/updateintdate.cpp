@@ -308,7 +308,9 @@ public:
             }
             cl::ErrorFill fill;
             fill.file = data::DatesAccess->name();
-            errors->report(cl::MessageId::changed_elsewhere, fill);
+            errors->report(slot_gone_ ? cl::MessageId::deleted_elsewhere
+                                      : cl::MessageId::changed_elsewhere,
+                           fill);
             return Level::notice;
         }
         return WindowController::on_completed();
@@ -333,6 +335,7 @@ private:
             }
             return false;
         });
+        slot_gone_ = !stored;
         return !stored || !f.layout().same_record(stored->data(), read_.data());
     }
 
@@ -343,6 +346,7 @@ private:
     std::int32_t previous_duration_ = 0;
     std::vector<char> read_;
     std::int64_t read_position_ = 0;
+    bool slot_gone_ = false; // deleted since read, as the last check found
 };
 
 } // namespace

@@ -684,6 +684,30 @@ TEST_F(Booking, SecondOperatorOnAnotherThreadIsRefusedAndNeverOverwrites) {
     EXPECT_EQ(second.vcr, 0);
 }
 
+TEST_F(Booking, ASlotDeletedMeanwhileIsNeverWrittenBackAndTheFormSaysWhy) {
+    Call call;
+    auto w = open_form(call, slot_at);
+    w.pick(bf::lastname_combo, 2);
+    // Another operator deletes the slot from a browse meanwhile (another thread's buffer).
+    ASSERT_TRUE(data::dates_file().get_at(slot_at));
+    ASSERT_TRUE(data::dates_file().erase());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        w.press(bf::ok_button);
+        ASSERT_TRUE(driver.box()) << attempt;
+        EXPECT_EQ(driver.box()->caption, "Record Was Not Updated");
+        EXPECT_EQ(driver.box()->text,
+                  "This record was deleted by another station, so your changes cannot be saved.");
+        driver.answer(ui::buttons::ok);
+        EXPECT_TRUE(w.is_open());
+        EXPECT_FALSE(stored(slot_at)) << "not added back";
+    }
+    w.press(bf::cancel_button);
+    if (driver.box()) {
+        driver.answer(ui::buttons::no);
+    }
+    EXPECT_EQ(call.response, 2);
+}
+
 // Another program instance books the slot (tests/booking/updateintdate_booker.cpp) while
 // this one has the form open.
 int run_other_process(std::vector<std::string> args) {

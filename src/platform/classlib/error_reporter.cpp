@@ -56,6 +56,8 @@ const std::vector<MessageEntry>& standard_messages() {
         {M::changed_elsewhere_shown, L::notice, "Record Was Not Updated",
          "This record was changed by another station. Those changes will now be displayed. Use "
          "the Ditto Button or Ctrl+' to recall your changes."},
+        {M::deleted_elsewhere, L::notice, "Record Was Not Updated",
+         "This record was deleted by another station, so your changes cannot be saved."},
         {M::update_retry, L::confirm, "Record Update Error",
          "An error was experienced changing this record. Do you want to try to save again?"},
         {M::delete_retry, L::confirm, "Record Delete Error",

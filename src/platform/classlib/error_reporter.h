@@ -49,6 +49,7 @@ enum class MessageId {
     insert_failed,           // "Record Insert Error"
     changed_elsewhere,       // "Record Was Not Updated"
     changed_elsewhere_shown, // "Record Was Not Updated", the changes shown
+    deleted_elsewhere,       // "Record Was Not Updated": the record is gone
     update_retry,            // "Record Update Error"
     delete_retry,            // "Record Delete Error"
     cannot_insert,           // "Invalid Request": insert

@@ -619,24 +619,29 @@ Level WindowController::write_record() {
             }
             if (e.code == db::ErrorCode::RecordChanged) {
                 std::vector<char> mine = buffer_bytes(f);
-                const std::int64_t at = shown_.position;
+                const db::Status now = f.get_at(shown_.position);
+                if (!now) {
+                    // Gone (or unreadable): there is nothing to show, and the typing stays.
+                    put_bytes(f, mine);
+                    f.set_identity(shown_);
+                    errors->report(now.code == db::ErrorCode::RecordNotFound
+                                       ? MessageId::deleted_elsewhere
+                                       : MessageId::changed_elsewhere,
+                                   fill);
+                    return Level::notice;
+                }
+                shown_ = f.identity();
                 if (has_history()) {
-                    errors->report(MessageId::changed_elsewhere_shown, fill);
                     // Ctrl+' and "Previous value" then bring the operator's values back.
                     histories()[procedure_] = mine;
-                    if (f.get_at(at)) {
-                        shown_ = f.identity();
-                        take_copy();
-                        refresh();
-                    }
+                    take_copy();
+                    refresh();
+                    errors->report(MessageId::changed_elsewhere_shown, fill);
                 } else {
-                    errors->report(MessageId::changed_elsewhere, fill);
                     // Keep what the operator typed; the next OK writes it over the other
                     // station's change, which the operator has now been told about.
-                    if (f.get_at(at)) {
-                        shown_ = f.identity();
-                        put_bytes(f, mine);
-                    }
+                    put_bytes(f, mine);
+                    errors->report(MessageId::changed_elsewhere, fill);
                 }
                 return Level::notice;
             }

@@ -69,13 +69,14 @@ TEST(ErrorReporter, EveryMessageOfTheTableHasItsLevelAndCaption) {
         {MessageId::confirm_delete, MessageLevel::confirm, "Confirm Delete"},
         {MessageId::update_retry, MessageLevel::confirm, "Record Update Error"},
         {MessageId::changed_elsewhere, MessageLevel::notice, "Record Was Not Updated"},
+        {MessageId::deleted_elsewhere, MessageLevel::notice, "Record Was Not Updated"},
         {MessageId::transaction_failed, MessageLevel::notice, "Transaction cancelled"},
         {MessageId::delete_failed, MessageLevel::notice, "Record was not deleted"},
         {MessageId::no_records, MessageLevel::notice, "No Records"},
     };
     ErrorReporter r;
     r.set_up();
-    EXPECT_EQ(standard_messages().size(), 40u);
+    EXPECT_EQ(standard_messages().size(), 41u); // with the one for a record deleted elsewhere
     for (const Case& c : cases) {
         const MessageEntry* e = r.find(c.id);
         ASSERT_NE(e, nullptr);

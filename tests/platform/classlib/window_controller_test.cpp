@@ -646,6 +646,49 @@ TEST_F(FrameTest, WithoutHistoryAChangedRecordKeepsTheTypedValuesForTheNextOk) {
     EXPECT_EQ(records(), std::vector<std::string>{"1 Mine Oslo"});
 }
 
+// A record another station deleted cannot be shown or written: every OK says so, the typing
+// stays, nothing is added back, and Cancel leaves.
+TEST_F(FrameTest, ARecordDeletedByAnotherStationIsNotWrittenAndTheTypingKept) {
+    for (const bool history : {true, false}) {
+        SCOPED_TRACE(history ? "with field history" : "without");
+        empty();
+        add("1", "Abe", "Oslo");
+        add("2", "Bea", "Rome");
+        FormLog log;
+        CallResult result;
+        FormOptions options;
+        options.history = history;
+        driver.start([&] { call(relations, cl::requests::change, "1", options, log, result); });
+        driver.run();
+        auto form = driver.window(form_title);
+        form.type(name_entry, "Mine");
+        ASSERT_TRUE(file->open());
+        SET(file->record_as<Person>().id, "1");
+        ASSERT_TRUE(file->get(0));
+        ASSERT_TRUE(file->erase());
+        file->close();
+        for (int ok = 0; ok < 2; ++ok) {
+            form.press(ok_button);
+            ASSERT_TRUE(driver.box());
+            EXPECT_EQ(driver.box()->caption, "Record Was Not Updated");
+            EXPECT_EQ(driver.box()->text,
+                      "This record was deleted by another station, so your changes cannot be "
+                      "saved.");
+            driver.answer(ui::buttons::ok);
+            EXPECT_FALSE(result.done);
+            EXPECT_EQ(form.text(name_entry), "Mine");
+        }
+        EXPECT_EQ(records(), std::vector<std::string>{"2 Bea Rome"});
+        form.press(cancel_button);
+        ASSERT_TRUE(driver.box());
+        EXPECT_EQ(driver.box()->caption, "Save Record");
+        driver.answer(ui::buttons::no);
+        ASSERT_TRUE(result.done);
+        EXPECT_EQ(result.response, cl::responses::cancelled);
+        EXPECT_EQ(records(), std::vector<std::string>{"2 Bea Rome"});
+    }
+}
+
 TEST_F(FrameTest, AWriteErrorAsksToTryAgainAndKeepsTheFormOpen) {
     add("1", "Abe");
     ASSERT_TRUE(file->send("Recover=0")); // a held lock fails at once
