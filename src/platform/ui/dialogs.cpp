@@ -216,7 +216,10 @@ Buttons message(std::string_view text, std::string_view caption, Icon icon, Butt
 
     auto* box = new QMessageBox(detail::box_parent());
     box->setWindowModality(Qt::NonModal);
-    box->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    // An empty title would show the program's file name in its place: a blank stays blank.
+    box->setWindowTitle(caption.empty()
+                            ? QStringLiteral(" ")
+                            : QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
     box->setText(detail::lines(text));
     box->setTextFormat(Qt::PlainText);
     switch (icon) {
