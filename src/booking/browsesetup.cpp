@@ -20,11 +20,13 @@ namespace ui = platform::ui;
 using cl::Level;
 using namespace setup_browse;
 
-constexpr int name_width = 70;
-constexpr int date_width = 42;
+constexpr int name_width = 52;
+constexpr int date_width = 36;
 constexpr int time_width = 48;
-constexpr int day_width = 9;
-constexpr int list_x = 8;
+constexpr int day_width = 7;
+constexpr int list_x = 6;
+// Where the day columns would start without the cells' padding; the texts over them follow
+// the columns themselves.
 constexpr int days_x = list_x + name_width + 2 * date_width + 2 * time_width;
 
 ui::WindowDesc browse_description() {
@@ -45,18 +47,19 @@ ui::WindowDesc browse_description() {
     for (const char* day : {"S", "M", "T", "W", "T", "F", "S"}) {
         columns.push_back(ui::column(day, day_width, "@s1").fixed_());
     }
-    columns.push_back(ui::column("Posted?", 32, "@s1"));
+    columns.push_back(ui::column("Posted?", 20, "@s1"));
     d.controls = {
         ui::prompt("&Find By Resource Name:").at_(8, 9, 80, 10),
         ui::entry("@s30")
             .at_(90, 8, 120, 11)
             .use_(ui::Variable::text(data::setups_record().resourcename)),
-        ui::sheet({ui::tab("Set Up Records",
-                           {
-                               ui::string("Days of Week").at_(days_x, 39, 7 * day_width, 9),
-                               ui::string("Eliminated").at_(days_x, 48, 7 * day_width, 9),
-                               ui::list(std::move(columns)).at_(list_x, 58, 354, 114),
-                           })})
+        ui::sheet(
+            {ui::tab("Set Up Records",
+                     {
+                         ui::string("Days of Week").at_(days_x, 39, 0, 9).over_column_(list, 5),
+                         ui::string("Eliminated").at_(days_x, 48, 0, 9).over_column_(list, 5),
+                         ui::list(std::move(columns)).at_(list_x, 58, 358, 114),
+                     })})
             .at_(4, 22, 362, 156),
         ui::button("&Insert").at_(8, 182, 36, 14),
         ui::button("&Change").at_(46, 182, 36, 14),

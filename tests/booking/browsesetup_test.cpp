@@ -201,6 +201,32 @@ TEST_F(SetupBrowse, ListsSetupsToTodayOrLaterByResourceThenToDateThenFromDate) {
     EXPECT_EQ(browse().focused(), find_entry);
 }
 
+// At its own size (it cannot be made larger) every column shows without scrolling, and the
+// two texts over the weekday flags start where their first column does.
+TEST_F(SetupBrowse, EveryColumnShowsAndTheDayTextsStandOverTheWeekdays) {
+    add_setup("Dr. Smith", today, today + 20);
+    open_browse();
+    auto w = browse();
+    ui::testing::PixelBox list_box, days_box, eliminated_box;
+    for (const auto& shown : ui::testing::shown_controls(w)) {
+        if (shown.control == list)
+            list_box = shown.inner;
+        if (shown.control == days_text)
+            days_box = shown.box;
+        if (shown.control == eliminated_text)
+            eliminated_box = shown.box;
+    }
+    ASSERT_GT(list_box.width, 0);
+    const auto headers = w.headers(list);
+    for (int column = 0; column < static_cast<int>(headers.size()); ++column) {
+        const auto at = ui::testing::column_area(w, list, column);
+        EXPECT_LE(at.x + at.width, list_box.x + list_box.width) << headers[column];
+    }
+    const auto sunday = ui::testing::column_area(w, list, 5);
+    EXPECT_NEAR(days_box.x, sunday.x, 1);
+    EXPECT_NEAR(eliminated_box.x, sunday.x, 1);
+}
+
 TEST_F(SetupBrowse, TheFindEntryMovesToTheFirstSetupOfTheResourceTyped) {
     add_setup("Dr. Adams", today, today + 3);
     add_setup("Dr. Jones", today, today + 3);

@@ -214,7 +214,17 @@ struct ControlDesc {
 
     std::vector<ControlDesc> children; // groups, panels, option groups, sheets, tabs
 
+    // Texts that name a list's columns: the left edge follows that column's (from 0), where
+    // the list's font and the column widths put it. 0: the text keeps its own place.
+    int over_list = 0;
+    int over_column = 0;
+
     // Fluent setters, so a description reads as a list.
+    ControlDesc& over_column_(int list, int column) {
+        over_list = list;
+        over_column = column;
+        return *this;
+    }
     ControlDesc& at_(int x, int y, int w = 0, int h = 0) {
         at = {x, y, w, h};
         return *this;

@@ -139,6 +139,7 @@ void WindowImpl::fit_columns(ControlImpl& c) {
         }
         tree->setColumnWidth(n, width);
     }
+    place_texts_over(c.id);
 }
 
 } // namespace platform::ui::detail

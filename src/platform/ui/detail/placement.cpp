@@ -6,11 +6,13 @@
 #include "platform/ui/detail/window_impl.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 
@@ -123,7 +125,29 @@ void WindowImpl::place(ControlImpl& c) {
             r.setHeight(natural.height());
         }
     }
+    if (c.desc.over_list != 0) {
+        if (const ControlImpl* list = control(c.desc.over_list); list != nullptr) {
+            if (auto* tree = qobject_cast<QTreeView*>(list->widget.data());
+                tree != nullptr && widget->parentWidget() != nullptr) {
+                const int x = tree->header()->sectionViewportPosition(c.desc.over_column);
+                r.moveLeft(widget->parentWidget()
+                               ->mapFromGlobal(tree->viewport()->mapToGlobal(QPoint(x, 0)))
+                               .x());
+            }
+        }
+    }
     widget->setGeometry(r);
+    if (c.desc.kind == ControlKind::list) {
+        place_texts_over(c.id);
+    }
+}
+
+void WindowImpl::place_texts_over(int list) {
+    for (auto& [id, other] : controls) {
+        if (other.desc.over_list == list && other.widget != nullptr) {
+            place(other);
+        }
+    }
 }
 
 void WindowImpl::move_control(int id, const Rect& at) {

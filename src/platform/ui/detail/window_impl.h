@@ -162,7 +162,8 @@ public:
     void place(ControlImpl& c);
     // Moves a control, and what it holds by as much.
     void move_control(int id, const Rect& at);
-    void apply_layout(); // the controls' places for the client area's size now
+    void place_texts_over(int list); // after the list's columns moved
+    void apply_layout();             // the controls' places for the client area's size now
     void note_normal_place();
     // Once the decoration is known, a window placed before is pulled onto the screen with it.
     void settle_on_screen();

@@ -1830,6 +1830,19 @@ std::vector<ShownControl> shown_controls(const WindowProbe& window) {
     return out;
 }
 
+PixelBox column_area(const WindowProbe& window, int list, int column) {
+    WindowImpl& w = window_or_throw(window.handle());
+    const ControlImpl* c = w.control(list);
+    auto* tree = c != nullptr ? qobject_cast<QTreeView*>(c->widget.data()) : nullptr;
+    if (tree == nullptr || !w.surface) {
+        throw std::runtime_error("control " + std::to_string(list) + " is no list");
+    }
+    QHeaderView* header = tree->header();
+    const QPoint at =
+        header->viewport()->mapTo(w.surface, QPoint(header->sectionViewportPosition(column), 0));
+    return box_of(QRect(at, QSize(header->sectionSize(column), header->height())));
+}
+
 std::vector<std::string> cut_box_texts(const Driver&) {
     auto open = detail::open_boxes();
     if (open.empty() || open.back()->is_popup || !open.back()->box) {

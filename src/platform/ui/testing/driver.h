@@ -210,6 +210,8 @@ bool in_frame(const WindowProbe& window);
 int tab_count(const WindowProbe& window, int sheet);
 // Every control that shows now, in the window's order.
 std::vector<ShownControl> shown_controls(const WindowProbe& window);
+// A list's column header (from 0), where it stands in the window's client area.
+PixelBox column_area(const WindowProbe& window, int list, int column);
 // The texts of the newest box that do not fit it: its caption, its message, its buttons.
 std::vector<std::string> cut_box_texts(const Driver& driver);
 
