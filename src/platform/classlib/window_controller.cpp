@@ -476,7 +476,7 @@ Level WindowController::on_close_request() {
             window_.update(f);
         }
     }
-    if (form && cancel_action == 3 && record_changed()) {
+    if (form && cancel_action == 3 && !record_gone_ && record_changed()) {
         const MessageEntry* entry = errors->find(MessageId::save_record);
         ui::Buttons b = ui::message(
             errors->fill_text(MessageId::save_record),
@@ -624,9 +624,9 @@ Level WindowController::write_record() {
                     // Gone (or unreadable): there is nothing to show, and the typing stays.
                     put_bytes(f, mine);
                     f.set_identity(shown_);
-                    errors->report(now.code == db::ErrorCode::RecordNotFound
-                                       ? MessageId::deleted_elsewhere
-                                       : MessageId::changed_elsewhere,
+                    record_gone_ = now.code == db::ErrorCode::RecordNotFound;
+                    errors->report(record_gone_ ? MessageId::deleted_elsewhere
+                                                : MessageId::changed_elsewhere,
                                    fill);
                     return Level::notice;
                 }

@@ -236,6 +236,7 @@ private:
     // to press OK tells it once, not once more in the OK pass.
     std::map<int, std::string> told_refusals_;
     bool completed_ = false;
+    bool record_gone_ = false; // deleted elsewhere since read: nothing left to save
     bool keep_primed_ = false;
     std::vector<SavedBuffer> update_files_;
     std::vector<int> history_fields_;

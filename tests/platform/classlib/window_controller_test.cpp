@@ -647,7 +647,7 @@ TEST_F(FrameTest, WithoutHistoryAChangedRecordKeepsTheTypedValuesForTheNextOk) {
 }
 
 // A record another station deleted cannot be shown or written: every OK says so, the typing
-// stays, nothing is added back, and Cancel leaves.
+// stays, nothing is added back, and Cancel leaves without asking to save.
 TEST_F(FrameTest, ARecordDeletedByAnotherStationIsNotWrittenAndTheTypingKept) {
     for (const bool history : {true, false}) {
         SCOPED_TRACE(history ? "with field history" : "without");
@@ -680,9 +680,7 @@ TEST_F(FrameTest, ARecordDeletedByAnotherStationIsNotWrittenAndTheTypingKept) {
         }
         EXPECT_EQ(records(), std::vector<std::string>{"2 Bea Rome"});
         form.press(cancel_button);
-        ASSERT_TRUE(driver.box());
-        EXPECT_EQ(driver.box()->caption, "Save Record");
-        driver.answer(ui::buttons::no);
+        EXPECT_FALSE(driver.box()) << "nothing is left to save";
         ASSERT_TRUE(result.done);
         EXPECT_EQ(result.response, cl::responses::cancelled);
         EXPECT_EQ(records(), std::vector<std::string>{"2 Bea Rome"});
