@@ -359,6 +359,7 @@ void Window::set_title(std::string_view title) {
     impl_->desc.title = std::string(title);
     if (impl_->top) {
         impl_->top->setWindowTitle(QString::fromStdString(impl_->desc.title));
+        detail::keep_frame_title(*impl_);
     }
 }
 

@@ -403,6 +403,40 @@ TEST_F(FrameTest, AFormOverAMaximizedBrowseJoinsTheFramesModeAndHandsItBack) {
     driver.screenshot("frame-after-maximized-form");
 }
 
+// A maximized child's title stands in the frame's; a child whose title is blank leaves the
+// frame its own, never the title of the child maximized before it.
+TEST_F(FrameTest, TheFrameShowsTheTitleOfItsMaximizedChildOrItsOwn) {
+    std::string while_blank, after_titled;
+    auto frame_title = [&] { return driver.titles().front(); }; // the oldest window
+    driver.start([&] {
+        ui::Window browse(child_desc("Browse"));
+        browse.open();
+        browse.maximize();
+        std::vector<std::string> log;
+        event_loop(browse, log, [&](const ui::Event& e) {
+            if (e.kind != ui::EventKind::accepted || e.control != 6) {
+                return true;
+            }
+            ui::Window form(child_desc("Form"));
+            form.open();
+            form.set_title("");
+            while_blank = frame_title();
+            form.set_title("Changed");
+            after_titled = frame_title();
+            form.set_title("");
+            std::vector<std::string> form_log;
+            event_loop(form, form_log);
+            return true;
+        });
+    });
+    driver.window("Browse").press(6);
+    EXPECT_EQ(while_blank, "Halvorin");
+    EXPECT_EQ(after_titled, "Halvorin - [Changed]");
+    EXPECT_EQ(frame_title(), "Halvorin");
+    driver.window("").close();
+    EXPECT_EQ(frame_title(), "Halvorin - [Browse]");
+}
+
 TEST_F(FrameTest, ExitClosesTheChildWindowsFirst) {
     std::vector<std::string> log_a, log_b;
     driver.start([&] { child("Child A", log_a); });

@@ -34,6 +34,7 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -587,6 +588,11 @@ void build_window(WindowImpl& w, const WindowDesc& description) {
             }
             if (WindowImpl* child = window_of(s->widget())) {
                 child->post(Event{EventKind::gain_focus});
+                QTimer::singleShot(0, s, [s] {
+                    if (WindowImpl* shown = window_of(s->widget())) {
+                        keep_frame_title(*shown);
+                    }
+                });
             }
         });
     } else {
@@ -639,6 +645,9 @@ void build_window(WindowImpl& w, const WindowDesc& description) {
                                  if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized) &&
                                      arranging == 0) {
                                      w.joined_maximized = false; // maximized for itself
+                                 }
+                                 if (now & Qt::WindowMaximized) {
+                                     QTimer::singleShot(0, w.sub, [&w] { keep_frame_title(w); });
                                  }
                                  if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized))) {
                                      if (w.normal_pending) {

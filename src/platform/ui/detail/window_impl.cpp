@@ -321,4 +321,13 @@ int selected_row(const ControlImpl& c) {
     return 0;
 }
 
+void keep_frame_title(WindowImpl& child) {
+    WindowImpl* f = frame_window();
+    if (f == nullptr || !f->main || !child.sub || !child.sub->isMaximized() ||
+        !child.sub->windowTitle().isEmpty()) {
+        return;
+    }
+    f->main->setWindowTitle(QString::fromStdString(f->desc.title));
+}
+
 } // namespace platform::ui::detail

@@ -178,6 +178,9 @@ std::vector<WindowImpl*> windows_of(runtime::ThreadId thread); // oldest first, 
 WindowImpl* frame_window();
 // The window and control a widget belongs to (walking up its parents).
 WindowImpl* window_of(const QObject* object, int* control = nullptr);
+// A maximized child with a blank title leaves the frame its own title: the toolkit would
+// keep the one of the child maximized before it.
+void keep_frame_title(WindowImpl& child);
 // The row highlighted in a list or drop list, from 1; 0 none.
 int selected_row(const ControlImpl& c);
 
