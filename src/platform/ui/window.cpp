@@ -491,7 +491,15 @@ void Window::set_geometry(const Rect& at) {
     QRect place(pos, client + extra);
     if (w.sub) {
         if (WindowImpl* f = detail::frame_window(); f && f->mdi) {
-            place = detail::pulled_into(place, f->mdi->viewport()->rect());
+            const QRect area = f->mdi->viewport()->rect();
+            if (w.desc.resizable && w.surface) {
+                // A size kept from a larger frame (or a tiling) would put its buttons out of
+                // reach: it takes the room there is, never less than it needs.
+                place.setSize(place.size()
+                                  .boundedTo(area.size())
+                                  .expandedTo(w.surface->minimumSize() + extra));
+            }
+            place = detail::pulled_into(place, area);
         }
         w.top->setGeometry(place);
     } else {

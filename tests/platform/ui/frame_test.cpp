@@ -307,6 +307,7 @@ TEST_F(FrameTest, TheClockTicksWhileAChildsBoxIsOpen) {
 TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
     std::vector<std::string> log;
     ui::Rect placed, grown;
+    ui::testing::PixelBox too_large;
     bool was_maximized = false, was_iconized = false;
     driver.start([&] {
         ui::Window w(child_desc("Sized Child"));
@@ -315,6 +316,8 @@ TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
         placed = w.geometry();
         w.set_geometry({30, 20, 300, 150});
         grown = w.geometry();
+        w.set_geometry({30, 20, 5000, 4000}); // larger than the frame: as large as it holds
+        too_large = ui::testing::outer_area(driver.window("Sized Child"));
         w.set_geometry({30, 20, 100, 50}); // never smaller than its designed size
         w.maximize();
         was_maximized = w.maximized();
@@ -329,6 +332,12 @@ TEST_F(FrameTest, GeometryIsInDialogUnitsAndStatesAreEvents) {
     EXPECT_NEAR(placed.height, 120, 1);
     EXPECT_NEAR(grown.width, 300, 1);
     EXPECT_NEAR(grown.height, 150, 1);
+    const auto room = ui::testing::frame_client_area();
+    EXPECT_GT(too_large.width, room.width / 2);
+    EXPECT_GE(too_large.x, 0);
+    EXPECT_GE(too_large.y, 0);
+    EXPECT_LE(too_large.x + too_large.width, room.width);
+    EXPECT_LE(too_large.y + too_large.height, room.height);
     EXPECT_TRUE(was_maximized);
     EXPECT_TRUE(was_iconized);
     for (const char* kind : {"Sized", "Maximized", "Iconized", "Restored"}) {
