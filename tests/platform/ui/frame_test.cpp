@@ -204,6 +204,29 @@ TEST_F(FrameTest, TheWindowMenuListsChildrenAndArrangesThem) {
     EXPECT_TRUE(driver.has_window("Child A"));
 }
 
+// Tiling more children than the frame holds at their least size: the frame keeps its size,
+// and each child keeps its least size, its title bar inside the frame.
+TEST_F(FrameTest, TilingChildrenThatCannotShrinkLeavesTheFrameItsSize) {
+    std::vector<std::string> logs[6];
+    for (int i = 0; i < 6; ++i) {
+        driver.start([&, i] { child("Child " + std::to_string(i), logs[i]); });
+    }
+    auto f = driver.window("Halvorin");
+    const auto before = ui::testing::outer_area(f);
+    f.menu("T&ile");
+    const auto after = ui::testing::outer_area(f);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    const auto room = ui::testing::frame_client_area();
+    for (int i = 0; i < 6; ++i) {
+        const auto at = ui::testing::outer_area(driver.window("Child " + std::to_string(i)));
+        EXPECT_GE(at.x, 0) << i;
+        EXPECT_GE(at.y, 0) << i;
+        EXPECT_LT(at.x, room.width) << i;
+        EXPECT_LT(at.y, room.height) << i;
+    }
+}
+
 // The status line tells the help of the control with the focus; when the focus goes
 // elsewhere the help goes with it.
 TEST_F(FrameTest, TheStatusLineDropsTheHelpOfAControlThatLostTheFocus) {

@@ -4,6 +4,7 @@
 #include "platform/ui/detail/standard_actions.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/detail/placement.h"
 #include "platform/ui/detail/window_impl.h"
 #include "platform/ui/dialogs.h"
 
@@ -15,6 +16,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace platform::ui::detail {
 
@@ -76,6 +80,44 @@ void arrange_icons(QMdiArea* area) {
     }
 }
 
+// Side by side in a grid. The toolkit's tiling grows the frame itself when a child cannot
+// shrink to its tile: then each child keeps the least size it can take, at its tile's place,
+// and the frame keeps its own size.
+void tile(QMdiArea* area) {
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (s->isVisible() && !s->isMinimized()) {
+            shown.push_back(s);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    const int n = static_cast<int>(shown.size());
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(n)))));
+    const int rows = (n + columns - 1) / columns;
+    const QRect room = area->viewport()->rect();
+    const QSize cell(room.width() / columns, room.height() / rows);
+    const bool fits = std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* s) {
+        const QSize least = s->minimumSize().expandedTo(s->minimumSizeHint());
+        return least.width() <= cell.width() && least.height() <= cell.height();
+    });
+    if (fits) {
+        area->tileSubWindows();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* s = shown[static_cast<std::size_t>(i)];
+        if (s->isMaximized()) {
+            s->showNormal();
+        }
+        const QSize least = s->minimumSize().expandedTo(s->minimumSizeHint());
+        const QRect r(QPoint((i % columns) * cell.width(), (i / columns) * cell.height()),
+                      cell.expandedTo(least));
+        s->setGeometry(pulled_into(r, room));
+    }
+}
+
 void run_standard_action(WindowImpl& w, StandardAction action) {
     WindowImpl* f = frame_window();
     QWidget* focus = QApplication::focusWidget();
@@ -108,7 +150,7 @@ void run_standard_action(WindowImpl& w, StandardAction action) {
         break;
     case StandardAction::tile:
         if (f && f->mdi) {
-            f->mdi->tileSubWindows();
+            tile(f->mdi);
         }
         break;
     case StandardAction::cascade:
