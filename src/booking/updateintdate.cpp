@@ -297,7 +297,9 @@ public:
             // The toolbar's navigation buttons complete without OK: they book all the same.
             stampbooking();
         }
-        if (request == cl::requests::change && changed_since_read()) {
+        const SlotSinceRead since =
+            request == cl::requests::change ? slot_since_read() : SlotSinceRead::as_read;
+        if (since != SlotSinceRead::as_read) {
             const db::LastError& e = db::last_error();
             if (e.code != db::ErrorCode::None) {
                 // Not known to be changed: the slot could not be read to tell.
@@ -308,8 +310,8 @@ public:
             }
             cl::ErrorFill fill;
             fill.file = data::DatesAccess->name();
-            errors->report(slot_gone_ ? cl::MessageId::deleted_elsewhere
-                                      : cl::MessageId::changed_elsewhere,
+            errors->report(since == SlotSinceRead::gone ? cl::MessageId::deleted_elsewhere
+                                                        : cl::MessageId::changed_elsewhere,
                            fill);
             return Level::notice;
         }
@@ -317,11 +319,12 @@ public:
     }
 
 private:
-    // The stored slot is no longer the one this form read (booked or changed by another
-    // thread or station, or gone): this form never writes over it.
-    bool changed_since_read() {
+    // Whether the stored slot is still the one this form read, or was booked or changed by
+    // another thread or station, or deleted: this form never writes over another's change.
+    enum class SlotSinceRead { as_read, changed, gone };
+    SlotSinceRead slot_since_read() {
         if (read_position_ == 0) {
-            return false;
+            return SlotSinceRead::as_read;
         }
         db::File& f = data::dates_file();
         std::optional<std::vector<char>> stored;
@@ -335,8 +338,11 @@ private:
             }
             return false;
         });
-        slot_gone_ = !stored;
-        return !stored || !f.layout().same_record(stored->data(), read_.data());
+        if (!stored) {
+            return SlotSinceRead::gone;
+        }
+        return f.layout().same_record(stored->data(), read_.data()) ? SlotSinceRead::as_read
+                                                                    : SlotSinceRead::changed;
     }
 
     cl::WindowResizer& resizer_;
@@ -346,7 +352,6 @@ private:
     std::int32_t previous_duration_ = 0;
     std::vector<char> read_;
     std::int64_t read_position_ = 0;
-    bool slot_gone_ = false; // deleted since read, as the last check found
 };
 
 } // namespace
